@@ -1,0 +1,58 @@
+// Files as the tool uses them: exclusive opens, byte reads, size, and the calls the
+// settings rewrite needs. "Exclusive" means no other opener that also asks for
+// exclusivity (an advisory whole-file lock), the closest Linux has to a share mode of 0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    // Opens an existing file for reading; fails when it is missing or another opener holds it.
+    static std::optional<File> OpenExistingForRead(const std::string& path);
+    // Opens for reading and writing, creating the file when missing (existing content stays);
+    // hidden is honoured where the file system has such an attribute. Fails when held elsewhere.
+    static std::optional<File> OpenAlways(const std::string& path, bool hidden);
+    // Opens for writing and truncates (created when missing).
+    static std::optional<File> CreateTruncate(const std::string& path);
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // Bytes read, 0 at the end of the file, nullopt when the system read fails.
+    std::optional<std::size_t> Read(std::span<std::uint8_t> buffer);
+    // Writes everything or fails.
+    bool Write(std::span<const std::uint8_t> data);
+    bool Write(std::string_view text);
+    std::optional<std::uint64_t> Size() const;
+    bool Seek(std::uint64_t offset);
+    // Cuts the file at the current position.
+    bool SetEndOfFile();
+    void Close();
+
+private:
+    explicit File(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
+
+// Length of a file in bytes, nullopt when it cannot be measured.
+std::optional<std::uint64_t> FileSize(const std::string& path);
+bool FileExists(const std::string& path);
+// Replaces destination with a copy of source.
+bool CopyFileOver(const std::string& source, const std::string& destination);
+bool DeleteFileAt(const std::string& path);
+// The folder separator of this platform ('/' here).
+inline constexpr char kPathSeparator = '/';
+
+} // namespace platform

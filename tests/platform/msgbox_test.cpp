@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/msgbox.h"
+
+TEST(MessageBox, PresenterRecordsEveryBoxWithResolvedCaption) {
+    std::vector<platform::MessageBoxRequest> seen;
+    auto previous = platform::SetMessageBoxPresenter([&](const platform::MessageBoxRequest& r) {
+        seen.push_back(r);
+        return platform::IDOK;
+    });
+    platform::SetApplicationName("Tarnel Flasher");
+    platform::WarningBox("Error opening binary file!");
+    platform::ShowMessageBox(7, "Unable to load x", "LoadLibrary ERROR",
+                             platform::MB_OK | platform::MB_ICONERROR);
+    platform::SetMessageBoxPresenter(previous);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text, "Error opening binary file!");
+    EXPECT_EQ(seen[0].caption, "Tarnel Flasher");
+    EXPECT_EQ(seen[0].owner, platform::kNoWindow);
+    EXPECT_EQ(seen[0].type, platform::MB_OK | platform::MB_ICONWARNING);
+    EXPECT_EQ(seen[1].caption, "LoadLibrary ERROR");
+    EXPECT_EQ(seen[1].owner, 7u);
+    EXPECT_EQ(seen[1].type, platform::MB_OK | platform::MB_ICONERROR);
+}
