@@ -20,7 +20,26 @@ std::string& AppName() {
     return n;
 }
 
+std::function<HWND()>& ActiveQuery() {
+    static std::function<HWND()> q;
+    return q;
+}
+
 } // namespace
+
+HWND GetActiveWindow() {
+    std::function<HWND()> query;
+    {
+        std::lock_guard lock(Lock());
+        query = ActiveQuery();
+    }
+    return query ? query() : kNoWindow;
+}
+
+void SetActiveWindowQuery(std::function<HWND()> query) {
+    std::lock_guard lock(Lock());
+    ActiveQuery() = std::move(query);
+}
 
 MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter) {
     std::lock_guard lock(Lock());

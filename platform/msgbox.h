@@ -37,6 +37,11 @@ MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
 void SetApplicationName(std::string name);
 std::string ApplicationName();
 
+// The window that is active for the calling thread (0 when none). The window layer installs
+// the query; until then there is no active window.
+HWND GetActiveWindow();
+void SetActiveWindowQuery(std::function<HWND()> query);
+
 // Shows a box; an empty caption means the application name.
 int ShowMessageBox(HWND owner, std::string_view text, std::string_view caption = {},
                    unsigned type = MB_OK | MB_ICONWARNING);

@@ -1,0 +1,184 @@
+// The flash engine: one object for the life of the main window. It reaches target memory
+// over Nexus and by loads the halted core executes, runs single instructions in debug mode,
+// identifies and connects the part, and downloads and runs the flash algorithms that erase,
+// program and blank-check the flash.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "image/srecdata.h"
+#include "platform/thread.h"
+
+class CDebugPort;
+class CTargetDescription;
+
+// ---- Read status and access selector ----
+inline constexpr std::int32_t READ_DONE = 152;
+inline constexpr std::int32_t READ_FAILED = 256;
+inline constexpr std::uint8_t ACCESS_CPU = 0;
+inline constexpr std::uint8_t ACCESS_NEXUS = 1;
+
+// ---- Range check ----
+inline constexpr std::uint32_t RANGE_VALID = 0x80000000;
+inline constexpr std::uint32_t RANGE_INVALID = 0x40000000;
+
+// ---- Image kinds of program and verify ----
+inline constexpr int IMAGE_BINARY = 0;
+inline constexpr int IMAGE_SREC = 1;
+inline constexpr int IMAGE_FILL = 2;
+
+// ---- Connect results ----
+inline constexpr std::int32_t CONNECT_OK = 1;
+inline constexpr std::int32_t CONNECT_NO_DEBUG_MODE = 102;
+inline constexpr std::int32_t CONNECT_NO_WORKING_FLASH = 103;
+inline constexpr std::int32_t CONNECT_BAD_KEYWORD = 104;
+inline constexpr std::int32_t CONNECT_NO_DEVICE = 105;
+
+// ---- Flash algorithms ----
+inline constexpr int ALGORITHM_ERASE = 0;
+inline constexpr int ALGORITHM_PROGRAM = 1;
+inline constexpr int ALGORITHM_BLANK_CHECK = 3;
+
+inline constexpr int ALGORITHM_LOADED = 2000;
+inline constexpr int ALGORITHM_LOAD_FAILED = 3000;
+
+inline constexpr int RUN_BREAKPOINT_HIT = 0x10000000;
+inline constexpr int RUN_PROGRAM_TIMEOUT = 0x20000000;
+inline constexpr int RUN_ERASE_TIMEOUT = 0x30000000;
+inline constexpr int RUN_BLANK_CHECK_TIMEOUT = 0x40000000;
+
+inline constexpr int ALG_OK = 0;
+inline constexpr int ALG_PART_ID_UNSUPPORTED = 16;
+inline constexpr int ALG_ALIGNMENT_ERROR = 0x100;
+inline constexpr int ALG_RANGE_ERROR = 0x200;
+inline constexpr int ALG_HV_BUSY = 0x300;
+inline constexpr int ALG_PROGRAM_FAILED = 0x400;
+inline constexpr int ALG_ERASE_FAILED = 0x500;
+inline constexpr int ALG_NOT_BLANK = 0x600;
+inline constexpr int ALG_NO_DEBUG_AFTER_RESET = 102;
+inline constexpr int ALG_NO_FLASH_AFTER_RESET = 103;
+inline constexpr int ALG_NO_SHADOW_KEY_AFTER_RESET = 104;
+
+// Calling convention shared with every algorithm.
+inline constexpr std::uint32_t ALGORITHM_PARAMETERS = 0x40000000;
+inline constexpr std::uint32_t ALGORITHM_ENTRY = 0x40001004;
+inline constexpr std::uint32_t ALGORITHM_STACK = 0x40006000;
+inline constexpr std::uint32_t PROGRAM_EXIT = 0x40001168;
+inline constexpr std::uint32_t ERASE_EXIT = 0x40001170;
+inline constexpr std::uint32_t BLANK_CHECK_EXIT = 0x40001088;
+
+// ---- Overlap check ----
+inline constexpr int OVERLAP_FOUND = 10;
+inline constexpr int OVERLAP_NONE = 11;
+
+// A hardware breakpoint record; only the exit breakpoint of the running algorithm is used.
+class CHwBreakpoint {
+public:
+    std::uint32_t m_dwAddress = 0;
+    std::uint16_t m_wEnabled = 0;
+    std::uint16_t m_wComparator = 0; // 0 IAC1, 1 IAC2, 2 IAC3, any other IAC4
+    std::uint16_t m_wType = 0;
+};
+
+// ---- Engine globals ----
+extern std::uint32_t dwDebugPc;     // PC carried by every instruction executed in debug mode
+extern std::int32_t nFlashVersion;  // flash version code, set by Connect
+extern bool bBlocksProgrammed;      // the last program operation reached a valid block
+extern std::atomic<bool> bBreakpointHit;
+extern CHwBreakpoint aHwBreakpoints[4];
+extern std::mutex csBreakpointWatcher;
+
+inline std::uint32_t ByteSwap32(std::uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+// The part code of an IDCODE (version field ignored), 0 when it is not a known part.
+std::int32_t PartCodeFromIdcode(std::uint32_t idcode);
+
+class CFlashProgrammer {
+public:
+    explicit CFlashProgrammer(CTargetDescription* target);
+    ~CFlashProgrammer();
+    CFlashProgrammer(const CFlashProgrammer&) = delete;
+    CFlashProgrammer& operator=(const CFlashProgrammer&) = delete;
+
+    // ---- Cable ----
+    void OpenMacraigorCable();
+    void OpenPeCable(bool usb);
+
+    // ---- Target memory ----
+    std::uint32_t ReadWord(std::uint32_t address, std::int32_t* status, std::uint8_t access);
+    std::uint16_t ReadHalfword(std::uint32_t address, std::int32_t* status, std::uint8_t access);
+    std::uint8_t ReadByte(std::uint32_t address, std::int32_t* status, std::uint8_t access);
+    void ReadBurst32(std::uint32_t address, std::uint32_t* words, std::int32_t* status);
+    void WriteWord(std::uint32_t address, std::uint32_t value);
+    void WriteByte(std::uint32_t address, std::uint8_t value);
+    void WriteBurst32(std::uint32_t address, const std::uint8_t* bytes, bool flush);
+    void WriteRamBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t address);
+
+    // ---- Debug-mode core execution ----
+    void WriteGpr(std::uint32_t n, std::uint32_t value);
+    std::uint32_t ReadGpr(std::uint32_t n);
+    void WriteSpr(std::uint32_t spr, std::uint32_t value);
+    void ExecuteInstruction(std::uint32_t instruction);
+    void InitSram();
+    void ClearDebugStatus();
+    void AssertReset();
+    void ReleaseReset();
+    void EnableExternalDebug();
+    std::uint32_t GetDebugStatus();
+
+    // ---- Layout queries ----
+    std::uint32_t CheckRange(std::uint32_t first, std::uint32_t last);
+    void ComputeBlockMasks(std::uint32_t first, std::uint32_t last, std::uint32_t* low,
+                           std::uint32_t* mid, std::uint32_t* high, bool* shadowHit);
+    void ComputeMappedBlockMasks(std::uint32_t first, std::uint32_t last, std::uint32_t* low,
+                                 std::uint32_t* mid, std::uint32_t* high);
+
+    // ---- Identification and connect ----
+    void MoveTapToIdle();
+    std::uint32_t GetDeviceId();
+    void SelectDebugModule();
+    std::int32_t Connect(std::uint32_t* pIdcode);
+    std::int32_t GetFlashVersion();
+    void CheckFlashContiguous();
+    void ComputeFlashSize();
+    void MapWorkingFlash();
+
+    // ---- Flash algorithms ----
+    int LoadAlgorithm(int operation);
+    int RunAlgorithm(int operation);
+    void SetBreakpoint(CHwBreakpoint bp);
+    void ClearBreakpoint(CHwBreakpoint bp);
+
+    // ---- Merge and overlap ----
+    int CheckOverlap(CSrecData* image);
+    CSrecData* MergeBlocks(CSrecData* parsed);
+    void SwapBlocks(CSrecBlock* a, CSrecBlock* b);
+
+    // ---- Flash operations ----
+    int EraseBlocks(std::uint32_t low, std::uint32_t mid, std::uint32_t high, bool shadow);
+    int BlankCheck(std::uint32_t start, std::uint32_t size);
+    int ProgramImage(void* image, int mode, platform::ThreadId progressThread);
+    int VerifyImage(void* image, int kind, const std::string& name);
+
+    CTargetDescription* m_pTarget = nullptr;       // not owned
+    std::unique_ptr<CDebugPort> m_pDebugPort;       // owned
+    CSrecData* m_pAlgorithmImage = nullptr;         // during one download
+    std::int32_t m_nMergedBlocks = 0;
+    CSrecData* m_pMergedImage = nullptr;            // owned by the dialog that asked for the merge
+    CSrecBlock* m_pMergedBlock = nullptr;
+    CSrecBlock m_blockSwap;
+
+    // Breakpoint watcher of the running algorithm.
+    std::atomic<bool> m_bStopWatcher{false};
+    std::thread m_watcher;
+};
+
+// The watcher thread's procedure: polls DBSR until an IAC bit shows, or a stop is requested.
+unsigned BreakpointWatcherProc(CFlashProgrammer* engine);
