@@ -1,14 +1,14 @@
 // S-record image: the data records of one file as contiguous blocks in file order.
 #pragma once
 
+#include "platform/file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/file.h"
 
 class CSrecBlock {
 public:
@@ -41,22 +41,38 @@ public:
     // Reads the file at path. *pbTerminated tells whether an S7/S8/S9 record ended it.
     bool Parse(const std::string& path, bool* pbTerminated);
 
-    CSrecBlock* m_pCurrentBlock = nullptr;           // the open block, not yet listed
+    CSrecBlock* m_pCurrentBlock = nullptr;             // the open block, not yet listed
     std::vector<std::unique_ptr<CSrecBlock>> m_blocks; // closed blocks, owned
-    std::unique_ptr<std::uint8_t[]> m_pbData;         // the data buffer, owned
-    std::int32_t m_nBlocks = 0;                       // blocks opened by Parse
+    std::unique_ptr<std::uint8_t[]> m_pbData;          // the data buffer, owned
+    std::int32_t m_nBlocks = 0;                        // blocks opened by Parse
 
 private:
-    // Internal steps of Parse. ReadByte reads through a buffer underneath.
+    // Internal steps of Parse. ReadByte hands out one byte at a time from a read buffer, so
+    // the file is read in large chunks underneath.
     enum class ReadResult { Ok, End, Failed };
+    // What became of one record after its header.
+    enum class RecordResult { Next, Terminated, Failed };
+
     ReadResult ReadByte(std::uint8_t* byte);
     static std::uint8_t HexDigit(std::uint8_t c);
     ReadResult ReadHexByte(std::uint8_t* byte);
     ReadResult FindRecordStart();
     ReadResult ReadRecordHeader(std::uint8_t* type, std::uint8_t* count);
 
+    bool ParseRecords(bool* pbTerminated);
+    RecordResult ReadRecord(std::uint8_t type, std::uint8_t count);
+    RecordResult ReadDataRecord(std::uint32_t address, std::size_t dataBytes, unsigned sum);
+    RecordResult ReadRecordTail(std::size_t remaining, unsigned sum);
+    bool ReadHexBytes(std::uint8_t* out, std::size_t n, unsigned* sum);
+    RecordResult CheckChecksum(unsigned sum);
+    ReadResult Refill();
+    void OpenBlock(std::uint32_t address, std::uint32_t length);
+    void ListOpenBlock();
+
     std::optional<platform::File> m_file;
-    std::vector<std::uint8_t> m_readBuffer;
+    std::unique_ptr<CSrecBlock> m_openBlock; // owns the block m_pCurrentBlock names until listed
+    std::unique_ptr<std::uint8_t[]> m_readBuffer;
     std::size_t m_readPos = 0;
     std::size_t m_readEnd = 0;
+    std::size_t m_dataUsed = 0; // bytes of m_pbData written so far
 };
