@@ -1,0 +1,133 @@
+#include "engine/flashlayout.h"
+
+#include "engine/targetdescription.h"
+
+#include <array>
+#include <cstdlib>
+#include <new>
+
+CFlashLayout* pFlashLayout = nullptr;
+
+namespace {
+
+struct LayoutShape {
+    std::int32_t code;
+    std::uint32_t highBlocks;
+    std::uint32_t shadowStart;
+    std::uint32_t shadowSize;
+    std::uint32_t mainBlockAddresses; // entries of m_adwBlockAddress filled, 0 for none
+};
+
+constexpr std::array<LayoutShape, 9> kShapes{{
+    {PART_VRK8124, 12, 0xFFFC00, 0x400, 20},
+    {PART_VRK8123, 8, 0xFFFC00, 0x400, 16},
+    {PART_VRK8114, 4, 0xFF8000, 0x8000, 12},
+    {PART_VRK8135, 12, 0xFFFC00, 0x400, 0},
+    {PART_VRK8137, 12, 0xFFFC00, 0x400, 0},
+    {PART_VRK8136, 20, 0xFFFC00, 0x400, 0},
+    {PART_VRK8112, 4, 0xFFFC00, 0x400, 0},
+    {PART_VRK8113, 2, 0xFFFC00, 0x400, 0},
+    {PART_VRK8131, 4, 0xFFFC00, 0x400, 0},
+}};
+
+constexpr std::array<std::uint32_t, 6> kLowBlockSizes{0x4000, 0xC000,  0xC000,
+                                                      0x4000, 0x10000, 0x10000};
+constexpr std::array<std::uint32_t, 6> kLowBlockAddresses{0,       0x4000,  0x10000,
+                                                          0x1C000, 0x20000, 0x30000};
+constexpr std::uint32_t kLargeBlockSize = 0x20000;
+constexpr std::uint32_t kMidStart = 0x40000;
+constexpr std::uint32_t kMidBlocks = 2;
+constexpr std::uint32_t kHighStart = 0x80000;
+
+// The row of a part code; codes outside the table get the layout of the first part, as an
+// unknown IDCODE does at identification.
+const LayoutShape& ShapeOf(std::int32_t code) {
+    for (const LayoutShape& shape : kShapes) {
+        if (shape.code == code) {
+            return shape;
+        }
+    }
+    return kShapes.front();
+}
+
+template <typename T> T* AllocateArray(std::uint32_t count) {
+    void* memory = std::malloc(sizeof(T) * (count == 0 ? 1 : count));
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<T*>(memory);
+}
+
+// Fills a space of `count` blocks from `start`, with block sizes from `sizes` (or all `size`
+// when `sizes` is empty) and every known-blank mark 0.
+void FillSpace(CFlashSpace& space, std::uint32_t start, std::uint32_t count,
+               const std::uint32_t* sizes, std::uint32_t uniformSize) {
+    space.m_dwStart = start;
+    space.m_nBlocks = count;
+    space.m_pdwBlockSize = AllocateArray<std::uint32_t>(count);
+    space.m_pnErased = AllocateArray<std::int32_t>(count);
+    space.m_dwSize = 0;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const std::uint32_t size = sizes != nullptr ? sizes[k] : uniformSize;
+        space.m_pdwBlockSize[k] = size;
+        space.m_pnErased[k] = 0;
+        space.m_dwSize += size;
+    }
+}
+
+void FreeSpace(CFlashSpace& space) {
+    std::free(space.m_pdwBlockSize);
+    std::free(space.m_pnErased);
+    space.m_pdwBlockSize = nullptr;
+    space.m_pnErased = nullptr;
+}
+
+void ClearMarks(CFlashSpace& space) {
+    for (std::uint32_t k = 0; k < space.m_nBlocks; ++k) {
+        space.m_pnErased[k] = 0;
+    }
+}
+
+} // namespace
+
+CFlashLayout* BuildFlashLayout(std::int32_t partCode) {
+    const LayoutShape& shape = ShapeOf(partCode);
+    auto* layout = new CFlashLayout;
+    pFlashLayout = layout;
+
+    FillSpace(layout->m_spaceLow, 0, kLowBlockSizes.size(), kLowBlockSizes.data(), 0);
+    FillSpace(layout->m_spaceMid, kMidStart, kMidBlocks, nullptr, kLargeBlockSize);
+    FillSpace(layout->m_spaceHigh, kHighStart, shape.highBlocks, nullptr, kLargeBlockSize);
+    FillSpace(layout->m_spaceShadow, shape.shadowStart, 1, nullptr, shape.shadowSize);
+
+    if (shape.mainBlockAddresses != 0) {
+        for (std::size_t k = 0; k < kLowBlockAddresses.size(); ++k) {
+            layout->m_adwBlockAddress[k] = kLowBlockAddresses[k];
+        }
+        for (std::uint32_t k = 6; k < shape.mainBlockAddresses; ++k) {
+            layout->m_adwBlockAddress[k] = kMidStart + (k - 6) * kLargeBlockSize;
+        }
+    }
+    return layout;
+}
+
+void FreeFlashLayout(CFlashLayout* layout) {
+    if (layout == nullptr) {
+        return;
+    }
+    FreeSpace(layout->m_spaceLow);
+    FreeSpace(layout->m_spaceMid);
+    FreeSpace(layout->m_spaceHigh);
+    FreeSpace(layout->m_spaceShadow);
+    if (pFlashLayout == layout) {
+        pFlashLayout = nullptr;
+    }
+    delete layout;
+}
+
+void ClearKnownBlankMarks(CFlashLayout& layout) {
+    ClearMarks(layout.m_spaceLow);
+    ClearMarks(layout.m_spaceMid);
+    ClearMarks(layout.m_spaceHigh);
+    ClearMarks(layout.m_spaceShadow);
+}

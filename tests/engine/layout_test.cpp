@@ -1,0 +1,316 @@
+// Target description, flash layout per part code, range check and block-select masks.
+#include "engine/flashlayout.h"
+#include "engine/flashprogrammer.h"
+#include "engine/targetdescription.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct PartRow {
+    std::int32_t code;
+    const char* name;
+    std::uint32_t flashSize;
+    std::uint32_t sramSize;
+    std::uint32_t shadowStart;
+    std::uint32_t shadowSize;
+};
+
+class TargetDescriptionTest : public ::testing::TestWithParam<PartRow> {};
+
+TEST_P(TargetDescriptionTest, SetPartFillsEveryMember) {
+    const PartRow& row = GetParam();
+    CTargetDescription target;
+    target.SetPart(row.code);
+    EXPECT_EQ(target.m_strName, row.name);
+    EXPECT_EQ(target.m_nPartCode, row.code);
+    EXPECT_EQ(target.m_nFamily, 100);
+    EXPECT_EQ(target.m_dwFlashStart, 0u);
+    EXPECT_EQ(target.m_dwFlashSize, row.flashSize);
+    EXPECT_EQ(target.m_dwFlashRegBase, 0xC3F88000u);
+    EXPECT_EQ(target.m_dwFlashRegSize, 0x8000u);
+    EXPECT_EQ(target.m_dwShadowStart, row.shadowStart);
+    EXPECT_EQ(target.m_dwShadowSize, row.shadowSize);
+    EXPECT_EQ(target.m_dwSramSize, row.sramSize);
+    EXPECT_EQ(target.m_dwSramBase, 0x40000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllParts, TargetDescriptionTest,
+    ::testing::Values(PartRow{101, "VRK8124", 0x200000, 0x10000, 0xFFFC00, 0x400},
+                      PartRow{102, "VRK8123", 0x180000, 0x10000, 0xFFFC00, 0x400},
+                      PartRow{103, "VRK8114", 0x100000, 0x10000, 0xFF8000, 0x8000},
+                      PartRow{104, "VRK8135", 0x200000, 0x10000, 0xFFFC00, 0x400},
+                      PartRow{105, "VRK8137", 0x200000, 0x10000, 0xFFFC00, 0x400},
+                      PartRow{106, "VRK8136", 0x300000, 0x20000, 0xFFFC00, 0x400},
+                      PartRow{107, "VRK8112", 0x100000, 0xC000, 0xFF8000, 0x8000},
+                      PartRow{108, "VRK8113", 0xC0000, 0xC000, 0xFF8000, 0x8000},
+                      PartRow{109, "VRK8131", 0x100000, 0x30000, 0xFFFC00, 0x400}));
+
+TEST(TargetDescription, StartsEmptyAndIgnoresUnknownCodes) {
+    CTargetDescription target;
+    EXPECT_TRUE(target.m_strName.empty());
+    EXPECT_EQ(target.m_nPartCode, 0);
+    EXPECT_EQ(target.m_dwSramSize, 0u);
+
+    target.SetPart(110);
+    target.SetPart(100);
+    EXPECT_TRUE(target.m_strName.empty());
+    EXPECT_EQ(target.m_nPartCode, 0);
+
+    target.SetPart(104);
+    target.SetPart(110);
+    EXPECT_EQ(target.m_strName, "VRK8135");
+    EXPECT_EQ(target.m_nPartCode, 104);
+}
+
+// ---- Layout ----
+
+struct LayoutRow {
+    std::int32_t code;
+    std::uint32_t highBlocks;
+    std::uint32_t shadowStart;
+    std::uint32_t shadowSize;
+    std::uint32_t addressesFilled;
+};
+
+class FlashLayoutTest : public ::testing::TestWithParam<LayoutRow> {
+protected:
+    void TearDown() override { FreeFlashLayout(pFlashLayout); }
+};
+
+void ExpectSpace(const CFlashSpace& space, std::uint32_t start, std::vector<std::uint32_t> sizes) {
+    EXPECT_EQ(space.m_dwStart, start);
+    ASSERT_EQ(space.m_nBlocks, sizes.size());
+    std::uint32_t total = 0;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        EXPECT_EQ(space.m_pdwBlockSize[k], sizes[k]) << "block " << k;
+        EXPECT_EQ(space.m_pnErased[k], 0) << "block " << k;
+        total += sizes[k];
+    }
+    EXPECT_EQ(space.m_dwSize, total);
+}
+
+TEST_P(FlashLayoutTest, SpacesAndBlockAddressesMatchThePart) {
+    const LayoutRow& row = GetParam();
+    CFlashLayout* layout = BuildFlashLayout(row.code);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(pFlashLayout, layout);
+
+    ExpectSpace(layout->m_spaceLow, 0, {0x4000, 0xC000, 0xC000, 0x4000, 0x10000, 0x10000});
+    ExpectSpace(layout->m_spaceMid, 0x40000, {0x20000, 0x20000});
+    ExpectSpace(layout->m_spaceHigh, 0x80000, std::vector<std::uint32_t>(row.highBlocks, 0x20000));
+    ExpectSpace(layout->m_spaceShadow, row.shadowStart, {row.shadowSize});
+
+    std::vector<std::uint32_t> expected(20, 0);
+    if (row.addressesFilled != 0) {
+        const std::uint32_t low[6] = {0, 0x4000, 0x10000, 0x1C000, 0x20000, 0x30000};
+        for (std::uint32_t k = 0; k < 6; ++k) {
+            expected[k] = low[k];
+        }
+        for (std::uint32_t k = 6; k < row.addressesFilled; ++k) {
+            expected[k] = 0x40000 + (k - 6) * 0x20000;
+        }
+    }
+    for (std::uint32_t k = 0; k < 20; ++k) {
+        EXPECT_EQ(layout->m_adwBlockAddress[k], expected[k]) << "entry " << k;
+    }
+
+    EXPECT_EQ(layout->m_dwUsableSize, 0u);
+    EXPECT_EQ(layout->m_bContiguous, 0);
+    EXPECT_EQ(layout->m_dwShadowKeyword, 0u);
+    for (const FLASH_PAGE_MAP& page : layout->m_aPageMap) {
+        EXPECT_EQ(page.dwVirtual, 0u);
+        EXPECT_EQ(page.dwPhysical, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllParts, FlashLayoutTest,
+                         ::testing::Values(LayoutRow{101, 12, 0xFFFC00, 0x400, 20},
+                                           LayoutRow{102, 8, 0xFFFC00, 0x400, 16},
+                                           LayoutRow{103, 4, 0xFF8000, 0x8000, 12},
+                                           LayoutRow{104, 12, 0xFFFC00, 0x400, 0},
+                                           LayoutRow{105, 12, 0xFFFC00, 0x400, 0},
+                                           LayoutRow{106, 20, 0xFFFC00, 0x400, 0},
+                                           LayoutRow{107, 4, 0xFFFC00, 0x400, 0},
+                                           LayoutRow{108, 2, 0xFFFC00, 0x400, 0},
+                                           LayoutRow{109, 4, 0xFFFC00, 0x400, 0}));
+
+TEST(FlashLayout, ClearKnownBlankMarksClearsEverySpaceAndFreeForgetsTheLayout) {
+    CFlashLayout* layout = BuildFlashLayout(101);
+    for (CFlashSpace* space :
+         {&layout->m_spaceLow, &layout->m_spaceMid, &layout->m_spaceHigh, &layout->m_spaceShadow}) {
+        for (std::uint32_t k = 0; k < space->m_nBlocks; ++k) {
+            space->m_pnErased[k] = 1;
+        }
+    }
+    ClearKnownBlankMarks(*layout);
+    for (CFlashSpace* space :
+         {&layout->m_spaceLow, &layout->m_spaceMid, &layout->m_spaceHigh, &layout->m_spaceShadow}) {
+        for (std::uint32_t k = 0; k < space->m_nBlocks; ++k) {
+            EXPECT_EQ(space->m_pnErased[k], 0);
+        }
+    }
+    FreeFlashLayout(layout);
+    EXPECT_EQ(pFlashLayout, nullptr);
+    FreeFlashLayout(nullptr); // harmless
+}
+
+// ---- Range check and masks ----
+
+class LayoutQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { BuildFlashLayout(101); }
+    void TearDown() override { FreeFlashLayout(pFlashLayout); }
+
+    CTargetDescription m_target;
+    CFlashProgrammer m_engine{&m_target};
+};
+
+TEST_F(LayoutQueryTest, CheckRangeComparesBothEndsWithTheUsableSize) {
+    pFlashLayout->m_dwUsableSize = 0x1E0000;
+    EXPECT_EQ(m_engine.CheckRange(0, 0x1DFFFF), RANGE_VALID);
+    EXPECT_EQ(m_engine.CheckRange(0, 0x1E0000), RANGE_INVALID);
+    EXPECT_EQ(m_engine.CheckRange(0x1E0000, 0x1E0000), RANGE_INVALID);
+    EXPECT_EQ(m_engine.CheckRange(0x10, 0x0F), RANGE_VALID); // order is not tested
+    EXPECT_EQ(m_engine.CheckRange(0xFFFC00, 0xFFFC00), RANGE_INVALID);
+    EXPECT_EQ(m_engine.CheckRange(0xFF8000, 0xFF8003), RANGE_INVALID);
+    EXPECT_EQ(m_engine.CheckRange(0xFFFFFFFF, 0), RANGE_INVALID);
+    pFlashLayout->m_dwUsableSize = 0;
+    EXPECT_EQ(m_engine.CheckRange(0, 0), RANGE_INVALID);
+}
+
+struct MaskCase {
+    std::int32_t code;
+    std::uint32_t first;
+    std::uint32_t last;
+    std::uint32_t low;
+    std::uint32_t mid;
+    std::uint32_t high;
+    bool shadow;
+};
+
+class BlockMaskTest : public ::testing::TestWithParam<MaskCase> {
+protected:
+    void TearDown() override { FreeFlashLayout(pFlashLayout); }
+};
+
+TEST_P(BlockMaskTest, SelectsTheBlocksTheRangeTouches) {
+    const MaskCase& c = GetParam();
+    BuildFlashLayout(c.code);
+    CTargetDescription target;
+    CFlashProgrammer engine(&target);
+    std::uint32_t low = 0;
+    std::uint32_t mid = 0;
+    std::uint32_t high = 0;
+    bool shadow = !c.shadow; // must be overwritten
+    engine.ComputeBlockMasks(c.first, c.last, &low, &mid, &high, &shadow);
+    EXPECT_EQ(low, c.low);
+    EXPECT_EQ(mid, c.mid);
+    EXPECT_EQ(high, c.high);
+    EXPECT_EQ(shadow, c.shadow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, BlockMaskTest,
+    ::testing::Values(
+        // low .. low
+        MaskCase{101, 0x3FF0, 0x4000, 0x3, 0, 0, false}, MaskCase{101, 0, 0, 0x1, 0, 0, false},
+        MaskCase{101, 0x30000, 0x3FFFF, 0x20, 0, 0, false},
+        // low .. mid
+        MaskCase{101, 0x1C000, 0x4FFFF, 0x38, 0x1, 0, false},
+        // low .. high
+        MaskCase{101, 0x30000, 0x80000, 0x20, 0x3, 0x1, false},
+        MaskCase{101, 0, 0x1FFFFF, 0x3F, 0x3, 0xFFF, false},
+        // low .. other: low and mid from the first address on, high block 0 only
+        MaskCase{103, 0x20000, 0x1FFFFF, 0x30, 0x3, 0x1, false},
+        // mid .. mid, mid .. high
+        MaskCase{101, 0x60000, 0x7FFFF, 0, 0x2, 0, false},
+        MaskCase{101, 0x40000, 0xBFFFF, 0, 0x3, 0x3, false},
+        // mid .. low: nothing
+        MaskCase{101, 0x60000, 0x10, 0, 0, 0, false},
+        // high .. high
+        MaskCase{101, 0x1E0000, 0x1FFFFF, 0, 0, 0x800, false},
+        MaskCase{106, 0x80000, 0x2FFFFF, 0, 0, 0xFFFFF, false},
+        // the high space ends at its own size
+        MaskCase{108, 0xC0000, 0xC0000, 0, 0, 0, true},
+        // other: the shadow row and anything past the flash
+        MaskCase{101, 0x200000, 0x200010, 0, 0, 0, true},
+        MaskCase{101, 0xFFFC00, 0xFFFFFF, 0, 0, 0, true},
+        MaskCase{103, 0xFF8000, 0xFFFFFF, 0, 0, 0, true}));
+
+TEST_F(LayoutQueryTest, BlockMasksAreOredIntoTheCallersMasks) {
+    std::uint32_t low = 0x100;
+    std::uint32_t mid = 0x100;
+    std::uint32_t high = 0x1000;
+    bool shadow = true;
+    m_engine.ComputeBlockMasks(0, 0x80000, &low, &mid, &high, &shadow);
+    EXPECT_EQ(low, 0x13Fu);
+    EXPECT_EQ(mid, 0x103u);
+    EXPECT_EQ(high, 0x1001u);
+    EXPECT_FALSE(shadow);
+}
+
+class MappedMaskTest : public LayoutQueryTest {
+protected:
+    void SetUp() override {
+        LayoutQueryTest::SetUp();
+        const std::uint32_t blocks[4] = {0x40000, 0x80000, 0xA0000, 0x100000};
+        for (std::uint32_t b = 0; b < 4; ++b) {
+            for (std::uint32_t half = 0; half < 2; ++half) {
+                pFlashLayout->m_aPageMap[2 * b + half] = {(2 * b + half) * 0x10000,
+                                                          blocks[b] + half * 0x10000};
+            }
+        }
+        pFlashLayout->m_dwUsableSize = 0x80000;
+        pFlashLayout->m_bContiguous = 0;
+    }
+
+    void Masks(std::uint32_t first, std::uint32_t last) {
+        low = 0x55;
+        mid = 0;
+        high = 0;
+        m_engine.ComputeMappedBlockMasks(first, last, &low, &mid, &high);
+    }
+    std::uint32_t low = 0;
+    std::uint32_t mid = 0;
+    std::uint32_t high = 0;
+};
+
+TEST_F(MappedMaskTest, EachVirtualBlockSelectsItsPhysicalBlock) {
+    Masks(0, 0x7FFFF);
+    EXPECT_EQ(mid, 0x1u);
+    EXPECT_EQ(high, 0x13u);
+    EXPECT_EQ(low, 0x55u); // never touched
+
+    Masks(0x20000, 0x3FFFF);
+    EXPECT_EQ(mid, 0u);
+    EXPECT_EQ(high, 0x1u);
+
+    Masks(0x1FFFF, 0x20000); // odd pages round down to their block's first page
+    EXPECT_EQ(mid, 0x1u);
+    EXPECT_EQ(high, 0x1u);
+
+    Masks(0x7FFFF, 0x7FFFF);
+    EXPECT_EQ(mid, 0u);
+    EXPECT_EQ(high, 0x10u);
+}
+
+TEST_F(MappedMaskTest, PagesConnectDidNotFillSelectNothing) {
+    Masks(0x80000, 0x17FFFF);
+    EXPECT_EQ(mid, 0u);
+    EXPECT_EQ(high, 0u);
+
+    // A layout without block addresses (parts past 103) matches no page, not even an
+    // unfilled entry's zero.
+    FreeFlashLayout(pFlashLayout);
+    BuildFlashLayout(104);
+    pFlashLayout->m_dwUsableSize = 0x80000;
+    Masks(0, 0x7FFFF);
+    EXPECT_EQ(mid, 0u);
+    EXPECT_EQ(high, 0u);
+}
+
+} // namespace
