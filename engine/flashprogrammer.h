@@ -158,6 +158,10 @@ public:
 
     // ---- Merge and overlap ----
     int CheckOverlap(CSrecData* image);
+    // Returns the merged image, also kept in m_pMergedImage; the input itself when it held
+    // no block with data. Returns nullptr, after a warning box, when the merged data would
+    // not fit the 3 MiB buffer. In every case m_pMergedImage holds a new image (empty unless
+    // returned) that the caller deletes after the operation.
     CSrecData* MergeBlocks(CSrecData* parsed);
     void SwapBlocks(CSrecBlock* a, CSrecBlock* b);
 

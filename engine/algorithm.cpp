@@ -1,0 +1,193 @@
+// Download and run of the flash algorithms.
+//
+// Erase, program and blank check are done by small algorithms that the engine downloads from
+// S-record files into the target's SRAM and runs on the target's core. The engine passes
+// the parameters in SRAM, stops the algorithm with a hardware breakpoint at its exit address
+// and reads the result code from core register 3. While an algorithm runs, a watcher thread
+// polls the debug status for the breakpoint; the main thread only polls flags and the clock.
+#include "engine/flashprogrammer.h"
+#include "engine/progress.h"
+#include "engine/startupdir.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "target/debugport.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <thread>
+
+std::string strStartupDir;
+
+std::atomic<bool> bBreakpointHit{false};
+CHwBreakpoint aHwBreakpoints[4];
+std::mutex csBreakpointWatcher;
+std::atomic<bool> bProgramTimeout{false};
+std::atomic<bool> bEraseTimeout{false};
+
+namespace {
+
+// Enable bits in DBCR0 and status bits in DBSR, IAC1 to IAC4.
+constexpr std::array<std::uint32_t, 4> kIacBits = {0x00800000, 0x00400000, 0x00200000, 0x00100000};
+constexpr std::uint32_t kAnyIacHit = 0x00F00000;
+
+// Limit of a blank-check run, in calendar seconds.
+constexpr std::int64_t kBlankCheckSeconds = 20;
+
+// The core leaves debug mode through a no-op placed just before the entry address.
+constexpr std::uint32_t kNoOp = 0x60000000; // ori r0,r0,0
+
+std::size_t ComparatorIndex(std::uint16_t comparator) {
+    return comparator < 3 ? comparator : 3;
+}
+
+struct AlgorithmFiles {
+    const char* program;
+    const char* erase;
+    const char* blankCheck;
+};
+
+AlgorithmFiles FilesForVersion(std::int32_t version) {
+    switch (version) {
+    case 1:
+        return {"program_k3ma.out.mot", "erase_k3ma.out.mot", "blank_check_k3ma_3.2.2.out.mot"};
+    case 3:
+        return {"program_k3ma_3.0.9.out.mot", "erase_k3ma_3.0.9.out.mot",
+                "blank_check_k3ma_3.2.2.out.mot"};
+    case 0x1000:
+        return {"program_k3ma_3.1.2c.out.mot", "erase_k3ma_3.1.2c.out.mot",
+                "blank_check_k3mb_3.2.2.out.mot"};
+    case 0x1001:
+    case 0x1002:
+    case 0x1400:
+    case 0x1500:
+        return {"program_k3mb_3.2.2.out.mot", "erase_k3mb_3.2.2.out.mot",
+                "blank_check_k3mb_3.2.2.out.mot"};
+    default:
+        return {"program_k3ma_3.2.2.out.mot", "erase_k3ma_3.2.2.out.mot",
+                "blank_check_k3ma_3.2.2.out.mot"};
+    }
+}
+
+std::string AlgorithmPath(int operation) {
+    const AlgorithmFiles files = FilesForVersion(nFlashVersion);
+    const char* name = operation == ALGORITHM_PROGRAM ? files.program
+                       : operation == ALGORITHM_ERASE ? files.erase
+                                                      : files.blankCheck;
+    return strStartupDir + platform::kPathSeparator + name;
+}
+
+std::uint32_t ExitAddress(int operation) {
+    switch (operation) {
+    case ALGORITHM_PROGRAM:
+        return PROGRAM_EXIT;
+    case ALGORITHM_ERASE:
+        return ERASE_EXIT;
+    default:
+        return BLANK_CHECK_EXIT;
+    }
+}
+
+} // namespace
+
+int CFlashProgrammer::LoadAlgorithm(int operation) {
+    const std::string path = AlgorithmPath(operation);
+    m_pAlgorithmImage = new CSrecData();
+    std::unique_ptr<CSrecData> image(m_pAlgorithmImage);
+
+    bool terminated = false; // a file without a termination record loads like any other
+    const bool parsed = image->Parse(path, &terminated);
+    if (parsed) {
+        for (const auto& block : image->m_blocks)
+            WriteRamBlock(block->m_pbData, block->m_dwLength, block->m_dwStart);
+    }
+    image.reset();
+    m_pAlgorithmImage = nullptr;
+    return parsed ? ALGORITHM_LOADED : ALGORITHM_LOAD_FAILED;
+}
+
+void CFlashProgrammer::SetBreakpoint(CHwBreakpoint bp) {
+    std::uint32_t dbcr0 = 0;
+    m_pDebugPort->ReadRegister(DEBUG_REG_DBCR0, &dbcr0);
+    const std::size_t index = ComparatorIndex(bp.m_wComparator);
+    dbcr0 |= kIacBits[index];
+    m_pDebugPort->WriteRegister(DEBUG_REG_DBCR0, &dbcr0);
+    const std::uint32_t address = bp.m_dwAddress;
+    m_pDebugPort->WriteRegister(DEBUG_REG_IAC1 + static_cast<std::uint32_t>(index), &address);
+}
+
+void CFlashProgrammer::ClearBreakpoint(CHwBreakpoint bp) {
+    std::uint32_t dbcr0 = 0;
+    m_pDebugPort->ReadRegister(DEBUG_REG_DBCR0, &dbcr0);
+    dbcr0 &= ~kIacBits[ComparatorIndex(bp.m_wComparator)];
+    m_pDebugPort->WriteRegister(DEBUG_REG_DBCR0, &dbcr0);
+}
+
+int CFlashProgrammer::RunAlgorithm(int operation) {
+    CHwBreakpoint& exitBreakpoint = aHwBreakpoints[0];
+    exitBreakpoint.m_dwAddress = ExitAddress(operation);
+    exitBreakpoint.m_wEnabled = 1;
+    exitBreakpoint.m_wComparator = 0;
+    exitBreakpoint.m_wType = 1;
+    SetBreakpoint(exitBreakpoint);
+
+    // On leaving debug mode the core executes the no-op and goes on at the entry address.
+    const std::uint32_t scan[6] = {0, 0, 0, ALGORITHM_ENTRY - 4, kNoOp, 0};
+    m_pDebugPort->WriteRegister(DEBUG_REG_CPU_SCAN, scan);
+
+    bBreakpointHit = false;
+    m_pDebugPort->Resume();
+    m_bStopWatcher = false;
+    m_watcher = std::thread(BreakpointWatcherProc, this);
+
+    // From here until the watcher has ended, only the watcher uses the cable.
+    const std::int64_t start = platform::CalendarSeconds();
+    int result = 0;
+    for (;;) {
+        if (bBreakpointHit) {
+            result = RUN_BREAKPOINT_HIT;
+            break;
+        }
+        if (operation == ALGORITHM_ERASE && bEraseTimeout) {
+            result = RUN_ERASE_TIMEOUT;
+            break;
+        }
+        if (operation == ALGORITHM_PROGRAM && bProgramTimeout) {
+            result = RUN_PROGRAM_TIMEOUT;
+            break;
+        }
+        if (operation == ALGORITHM_BLANK_CHECK &&
+            platform::CalendarSeconds() - start >= kBlankCheckSeconds) {
+            result = RUN_BLANK_CHECK_TIMEOUT;
+            break;
+        }
+        std::this_thread::yield(); // no pause: only lets the watcher have the core
+    }
+
+    // A watcher that saw the breakpoint has ended by itself; after a time-out it is asked to
+    // stop. Either way it is gone before anything else touches the cable.
+    if (result != RUN_BREAKPOINT_HIT)
+        m_bStopWatcher = true;
+    m_watcher.join();
+
+    ClearBreakpoint(exitBreakpoint);
+    return result;
+}
+
+unsigned BreakpointWatcherProc(CFlashProgrammer* engine) {
+    // The stop request is also tested outside the critical section, so that a stop never
+    // waits behind a run of DBSR reads.
+    while (!engine->m_bStopWatcher) {
+        std::lock_guard lock(csBreakpointWatcher);
+        if (engine->m_bStopWatcher)
+            return 0;
+        std::uint32_t dbsr = 0;
+        engine->m_pDebugPort->ReadRegister(DEBUG_REG_DBSR, &dbsr);
+        if ((dbsr & kAnyIacHit) != 0) {
+            engine->ClearDebugStatus();
+            bBreakpointHit = true;
+            return 0;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,66 @@
+// Erase of flash blocks and blank check of an address range, both through their flash
+// algorithms, and the known-blank marks that let programming skip blocks erased earlier.
+#include "engine/flashlayout.h"
+#include "engine/flashprogrammer.h"
+#include "engine/targetdescription.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+// On the VRK8124 with any flash version but 0x10 the last of the twelve high blocks is never
+// erased.
+constexpr std::uint32_t kHighBlocksWithoutLast = 0x7FF;
+constexpr std::int32_t kFlashVersionAllHighBlocks = 0x10;
+
+void MarkErased(CFlashSpace& space, std::uint32_t mask) {
+    for (std::uint32_t k = 0; k < space.m_nBlocks && k < 32; ++k) {
+        if ((mask >> k) & 1u)
+            space.m_pnErased[k] = 1;
+    }
+}
+
+} // namespace
+
+int CFlashProgrammer::EraseBlocks(std::uint32_t low, std::uint32_t mid, std::uint32_t high,
+                                  bool shadow) {
+    if (m_pTarget->m_nPartCode == PART_VRK8124 && nFlashVersion != kFlashVersionAllHighBlocks)
+        high &= kHighBlocksWithoutLast;
+
+    const int loaded = LoadAlgorithm(ALGORITHM_ERASE);
+    WriteWord(ALGORITHM_PARAMETERS + 0x0, low);
+    WriteWord(ALGORITHM_PARAMETERS + 0x4, mid);
+    WriteWord(ALGORITHM_PARAMETERS + 0x8, high);
+    WriteWord(ALGORITHM_PARAMETERS + 0xC, 0);
+    if (loaded != ALGORITHM_LOADED)
+        return loaded;
+
+    WriteGpr(1, ALGORITHM_STACK);
+    if (RunAlgorithm(ALGORITHM_ERASE) == RUN_ERASE_TIMEOUT) {
+        platform::WarningBox("ERROR: Timeout on erase! Terminating.");
+        return RUN_ERASE_TIMEOUT;
+    }
+
+    const int code = static_cast<int>(ReadGpr(3));
+    if (code != ALG_OK)
+        return code;
+
+    MarkErased(pFlashLayout->m_spaceLow, low);
+    MarkErased(pFlashLayout->m_spaceMid, mid);
+    MarkErased(pFlashLayout->m_spaceHigh, high);
+    if (shadow)
+        MarkErased(pFlashLayout->m_spaceShadow, 1);
+    return ALG_OK;
+}
+
+int CFlashProgrammer::BlankCheck(std::uint32_t start, std::uint32_t size) {
+    const int loaded = LoadAlgorithm(ALGORITHM_BLANK_CHECK);
+    WriteWord(ALGORITHM_PARAMETERS + 0x0, start);
+    WriteWord(ALGORITHM_PARAMETERS + 0x4, size);
+    if (loaded != ALGORITHM_LOADED)
+        return loaded;
+
+    WriteGpr(1, ALGORITHM_STACK);
+    if (RunAlgorithm(ALGORITHM_BLANK_CHECK) == RUN_BLANK_CHECK_TIMEOUT)
+        return RUN_BLANK_CHECK_TIMEOUT;
+    return static_cast<int>(ReadGpr(3));
+}

@@ -1,0 +1,256 @@
+// Verify: compares target flash with an image over Nexus and reports mismatches in the
+// activity list. Each step uses the widest read that the (translated) address and the
+// remaining length allow: 32-byte bursts, then words, then bytes.
+#include "engine/activitylist.h"
+#include "engine/flashlayout.h"
+#include "engine/flashprogrammer.h"
+#include "image/binary.h"
+#include "platform/format.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t KIND_WORD = 1000;
+constexpr std::int32_t KIND_BYTE = 1001;
+
+constexpr std::uint32_t kBurstBytes = 32;
+constexpr std::uint32_t kWordBytes = 4;
+constexpr std::uint32_t kPageMask = 0xFFFF0000;
+constexpr std::uint32_t kPageBytes = 0x10000;
+
+// One report row.
+struct VERIFY_MISMATCH {
+    std::int32_t nKind;
+    std::int32_t nBlock;
+    std::uint32_t dwAddress; // as the image gives it, before translation
+    std::uint32_t dwRead;
+    std::uint32_t dwExpected;
+    std::int32_t nStatus;
+    bool bLast;
+};
+
+// The texts and row limit of one image kind.
+struct ReportStyle {
+    int limit;
+    bool perBlock;   // the limit applies to each block (s-record) or to the whole image
+    bool marksLast;  // the row that reaches the limit is followed by the stopped line
+    bool showStatus; // a failed read shows as "ERROR"
+};
+
+constexpr ReportStyle kSrecStyle{10, true, true, true};
+constexpr ReportStyle kBinaryStyle{100, false, true, true};
+constexpr ReportStyle kFillStyle{10, false, false, false};
+
+// The report lines of one image kind. The block index goes to the invalid-range and stopped
+// lines, the file name to the failure, passed and nothing-verified lines; a kind whose text
+// has no place for them leaves them out.
+struct ReportTexts {
+    const char* invalidRange;
+    const char* failure;
+    const char* heading;
+    const char* stopped;
+    const char* passed;
+    const char* nothingVerified;
+};
+
+constexpr ReportTexts kSrecTexts{
+    "Invalid range for s-record block %d. Skipped block.",
+    "Verify failed on s-record file: %s",
+    "ADDRESS\tDATA EXPECTED\tDATA READ\tSRECORD BLOCK",
+    "Verification stopped on s-record block %d.  Too many errors.",
+    "Verify passed on s-record file: %s",
+    "No blocks verified for s-record file: %s",
+};
+constexpr ReportTexts kBinaryTexts{
+    "Invalid range for binary block.",   "Verify failed on binary file: %s",
+    "ADDRESS\tDATA EXPECTED\tDATA READ", "Verification stopped.  Too many errors.",
+    "Verify passed on binary file: %s",  "No verify performed for binary file: %s",
+};
+constexpr ReportTexts kFillTexts{
+    "Invalid range for fill block.",
+    "Verify failed on fill.",
+    "  ADDRESS       DATA EXPECTED         DATA READ",
+    "",
+    "Verify passed on fill.",
+    "No verify performed for fill.",
+};
+
+std::uint32_t BigEndianWord(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+}
+
+// The physical address behind an image address. On a remapped layout the page map gives the
+// flash page; the filled entries cover the usable size, two per remapped block.
+std::uint32_t Translate(const CFlashLayout& layout, std::uint32_t address) {
+    if (layout.m_bContiguous)
+        return address;
+    const std::size_t filled =
+        std::min<std::size_t>(layout.m_dwUsableSize / kPageBytes, std::size(layout.m_aPageMap));
+    for (std::size_t i = 0; i < filled; ++i) {
+        const FLASH_PAGE_MAP& page = layout.m_aPageMap[i];
+        if (page.dwVirtual == (address & kPageMask))
+            return page.dwPhysical + (address & ~kPageMask);
+    }
+    return address; // not reached for an address that passed the range check
+}
+
+class Verifier {
+public:
+    Verifier(CFlashProgrammer& engine, int kind, const std::string& name)
+        : m_engine(engine), m_kind(kind), m_name(name),
+          m_style(kind == IMAGE_SREC     ? kSrecStyle
+                  : kind == IMAGE_BINARY ? kBinaryStyle
+                                         : kFillStyle),
+          m_texts(kind == IMAGE_SREC     ? kSrecTexts
+                  : kind == IMAGE_BINARY ? kBinaryTexts
+                                         : kFillTexts) {}
+
+    void VerifyBlock(const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
+                     std::uint32_t length, int index) {
+        if (m_engine.CheckRange(start, end - 1) == RANGE_INVALID) {
+            AppendActivityLine(platform::Format(m_texts.invalidRange, index));
+            AppendActivityLine(platform::Format("   Specified address range was: 0x%08X - 0x%08X",
+                                                start, end - 1));
+            return;
+        }
+        m_verified = true;
+        m_blockRows = 0;
+        m_block = index;
+
+        std::uint32_t a = start;
+        std::uint32_t r = length;
+        const std::uint8_t* p = data;
+        while (r != 0 && !LimitReached()) {
+            const std::uint32_t t = Translate(*pFlashLayout, a);
+            std::int32_t status = READ_DONE;
+            std::uint32_t step = 1;
+            if (r >= kBurstBytes && t % kBurstBytes == 0) {
+                std::uint32_t words[8] = {};
+                m_engine.ReadBurst32(t, words, &status);
+                for (std::uint32_t k = 0; k < 8; ++k)
+                    CompareWord(a + kWordBytes * k, words[k], BigEndianWord(p + kWordBytes * k),
+                                status);
+                step = kBurstBytes;
+            } else if (t % kWordBytes == 0 && r >= kWordBytes) {
+                const std::uint32_t read = m_engine.ReadWord(t, &status, ACCESS_NEXUS);
+                CompareWord(a, read, BigEndianWord(p), status);
+                step = kWordBytes;
+            } else {
+                const std::uint8_t read = m_engine.ReadByte(t, &status, ACCESS_NEXUS);
+                if (read != *p)
+                    AddRow(KIND_BYTE, a, read, *p, status);
+            }
+            a += step;
+            p += step;
+            r -= step;
+        }
+    }
+
+    int Report() {
+        if (!m_rows.empty()) {
+            AppendActivityLine(platform::Format(m_texts.failure, m_name.c_str()));
+            AppendActivityLine(m_texts.heading);
+            for (const auto& row : m_rows) {
+                AppendActivityLine(RowLine(row));
+                if (row.bLast)
+                    AppendActivityLine(platform::Format(m_texts.stopped, row.nBlock));
+            }
+            return 1;
+        }
+        AppendActivityLine(platform::Format(m_verified ? m_texts.passed : m_texts.nothingVerified,
+                                            m_name.c_str()));
+        return 0;
+    }
+
+private:
+    bool LimitReached() const {
+        const std::size_t made = m_style.perBlock ? m_blockRows : m_rows.size();
+        return made >= static_cast<std::size_t>(m_style.limit);
+    }
+
+    void CompareWord(std::uint32_t address, std::uint32_t read, std::uint32_t expected,
+                     std::int32_t status) {
+        if (read != expected)
+            AddRow(KIND_WORD, address, read, expected, status);
+    }
+
+    void AddRow(std::int32_t kind, std::uint32_t address, std::uint32_t read,
+                std::uint32_t expected, std::int32_t status) {
+        if (LimitReached())
+            return;
+        ++m_blockRows;
+        m_rows.push_back({kind, m_block, address, read, expected, status, false});
+        if (m_style.marksLast && LimitReached())
+            m_rows.back().bLast = true;
+    }
+
+    std::string RowLine(const VERIFY_MISMATCH& row) const {
+        const bool failed = m_style.showStatus && row.nStatus == READ_FAILED;
+        const bool word = row.nKind == KIND_WORD;
+        switch (m_kind) {
+        case IMAGE_SREC:
+            if (word && failed)
+                return platform::Format("0x%08X\t0x%08X\tERROR\t\t%d", row.dwAddress,
+                                        row.dwExpected, row.nBlock);
+            if (word)
+                return platform::Format("0x%08X\t0x%08X\t0x%08X\t%d", row.dwAddress, row.dwExpected,
+                                        row.dwRead, row.nBlock);
+            if (failed)
+                return platform::Format("0x%08X\t0x%02X\t\tERROR\t\t%d", row.dwAddress,
+                                        row.dwExpected, row.nBlock);
+            return platform::Format("0x%08X\t0x%02X\t\t0x%02X\t\t%d", row.dwAddress, row.dwExpected,
+                                    row.dwRead, row.nBlock);
+        case IMAGE_BINARY:
+            if (word && failed)
+                return platform::Format("0x%08X\t0x%08X\tERROR", row.dwAddress, row.dwExpected);
+            if (word)
+                return platform::Format("0x%08X\t0x%08X\t0x%08X", row.dwAddress, row.dwExpected,
+                                        row.dwRead);
+            if (failed)
+                return platform::Format("0x%08X\t0x%02X\t\tERROR", row.dwAddress, row.dwExpected);
+            return platform::Format("0x%08X\t0x%02X\t\t0x%02X", row.dwAddress, row.dwExpected,
+                                    row.dwRead);
+        default:
+            // The fill report keeps no status; the byte read stands under "DATA READ", in
+            // line with the low byte of a word read.
+            if (word)
+                return platform::Format("0x%08X       0x%08X             0x%08X", row.dwAddress,
+                                        row.dwExpected, row.dwRead);
+            return platform::Format("0x%08X            0x%02X                   0x%02X",
+                                    row.dwAddress, row.dwExpected, row.dwRead);
+        }
+    }
+
+    CFlashProgrammer& m_engine;
+    int m_kind;
+    const std::string& m_name;
+    ReportStyle m_style;
+    ReportTexts m_texts;
+    std::vector<VERIFY_MISMATCH> m_rows;
+    int m_blockRows = 0;
+    int m_block = 0;
+    bool m_verified = false;
+};
+
+} // namespace
+
+int CFlashProgrammer::VerifyImage(void* image, int kind, const std::string& name) {
+    Verifier verifier(*this, kind, name);
+    if (kind == IMAGE_SREC) {
+        int index = 0;
+        for (const auto& block : static_cast<const CSrecData*>(image)->m_blocks) {
+            verifier.VerifyBlock(block->m_pbData, block->m_dwStart, block->m_dwEnd,
+                                 block->m_dwLength, index);
+            ++index;
+        }
+    } else {
+        const CBinaryBlock& block = *static_cast<const CBinaryImage*>(image)->m_pBlock;
+        verifier.VerifyBlock(block.m_pbData, block.m_dwStart, block.m_dwEnd, block.m_dwLength, 0);
+    }
+    return verifier.Report();
+}
