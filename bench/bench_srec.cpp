@@ -1,0 +1,52 @@
+// Parses an S-record file several times and prints the best speed as
+//   parse_mib_per_s N
+// in MiB of S-record text per second. Each run is one fresh image, as the tool parses.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "image/srecdata.h"
+#include "platform/file.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+constexpr int kRuns = 7;
+
+// Seconds for one parse, or a negative value when the parse failed.
+double TimeOneParse(const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
+    CSrecData image;
+    bool terminated = false;
+    const bool ok = image.Parse(path, &terminated);
+    const auto stop = std::chrono::steady_clock::now();
+    return ok ? std::chrono::duration<double>(stop - start).count() : -1.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_srec FILE\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    const auto size = platform::FileSize(path);
+    if (!size || *size == 0) {
+        std::fprintf(stderr, "bench_srec: cannot measure '%s' or it is empty\n", path.c_str());
+        return 1;
+    }
+    double best = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const double seconds = TimeOneParse(path);
+        if (seconds < 0) {
+            std::fprintf(stderr, "bench_srec: '%s' did not parse\n", path.c_str());
+            return 1;
+        }
+        best = run == 0 ? seconds : std::min(best, seconds);
+    }
+    const double mib = static_cast<double>(*size) / (1024.0 * 1024.0);
+    std::printf("parse_mib_per_s %.1f\n", mib / std::max(best, 1e-9));
+    return 0;
+}
