@@ -3,11 +3,14 @@
 // TMS/TDI, TDO, the reset line); tests also reach the board's control interface.
 //
 // The board has no thread of its own: everything happens inside Clock(), in step with the
-// clocks the cable drives. Calls must not overlap; the board serialises them itself so that
-// the breakpoint watcher and the main thread may take turns.
+// clocks the cable drives. Calls must not overlap. The pin functions (Clock, SetReset) take no
+// lock, for speed: a caller that may be on more than one thread (a cable library used by the
+// main thread and the breakpoint watcher) holds Mutex() around each exchange or scan. The
+// control functions take the mutex themselves, so they must not be called while holding it.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,16 +20,18 @@ namespace vrksim {
 
 // Everything a board file (VRKSIM_BOARD) can set. Defaults: a VRK8124 at revision 0.
 struct BoardConfig {
-    std::uint16_t partNumber = 0x8124;    // 0x8124, 0x8123, 0x8114, 0x8135, 0x8137, 0x8136, 0x8112, 0x8113, 0x8131
-    std::uint8_t revision = 0;            // bits 7..0 of the MCU identification register
-    std::uint8_t idcodeVersion = 0;       // IDCODE bits 31..28
-    std::optional<std::uint32_t> idcode;  // overrides the part's IDCODE (version field included)
-    std::optional<std::uint32_t> sramSize;// overrides the part's SRAM size
+    std::uint16_t partNumber =
+        0x8124; // 0x8124, 0x8123, 0x8114, 0x8135, 0x8137, 0x8136, 0x8112, 0x8113, 0x8131
+    std::uint8_t revision = 0;             // bits 7..0 of the MCU identification register
+    std::uint8_t idcodeVersion = 0;        // IDCODE bits 31..28
+    std::optional<std::uint32_t> idcode;   // overrides the part's IDCODE (version field included)
+    std::optional<std::uint32_t> sramSize; // overrides the part's SRAM size
     std::uint32_t shadowKeyword = 0xFFFFFFFF; // word at 0xFFFCE0
     std::uint32_t markerWord = 0xFFFFFFFF;    // word at 0xFFFCC8
-    std::string flashImage;               // raw binary preloaded at flash address 0
-    std::uint64_t eraseCycles = 20000;    // core cycles an erase keeps DONE low
-    std::uint64_t programCycles = 20;     // core cycles a doubleword program keeps DONE low
+    std::string flashImage;                   // raw binary preloaded at flash address 0
+    std::uint64_t eraseCycles = 20000;        // core cycles an erase keeps DONE low
+    std::uint64_t programCycles = 20;         // core cycles a doubleword program keeps DONE low
+    std::uint32_t faults = 0;                 // OR of Fault values active from reset
 };
 
 // Parses "key = value" lines; unknown keys or bad values give an error text.
@@ -34,23 +39,23 @@ std::optional<BoardConfig> ParseBoardConfig(const std::string& text, std::string
 
 enum class Fault : std::uint32_t {
     None = 0,
-    TdoStuckLow = 1u << 0,   // cable unplugged, TDO reads 0
-    TdoStuckHigh = 1u << 1,  // cable unplugged, TDO reads 1
-    NeverHalts = 1u << 2,    // the core never enters debug mode
-    ProgramFails = 1u << 3,  // every program operation ends with PEG clear
-    EraseFails = 1u << 4,    // every erase ends with PEG clear
+    TdoStuckLow = 1u << 0,     // cable unplugged, TDO reads 0
+    TdoStuckHigh = 1u << 1,    // cable unplugged, TDO reads 1
+    NeverHalts = 1u << 2,      // the core never enters debug mode
+    ProgramFails = 1u << 3,    // every program operation ends with PEG clear
+    EraseFails = 1u << 4,      // every erase ends with PEG clear
     HighVoltageBusy = 1u << 5, // DONE stays low: a high-voltage operation never ends
-    SlowErase = 1u << 6,     // erases take 1000 times longer
+    SlowErase = 1u << 6,       // erases take 1000 times longer
 };
 
 struct Counters {
-    std::uint64_t tck = 0;              // TCK clocks
-    std::uint64_t exchanges = 0;        // P&E exchanges (counted by the stand-in library)
-    std::uint64_t usbTransactions = 0;  // P&E USB transactions (counted by the stand-in library)
-    std::uint64_t scans = 0;            // Macraigor scan_io calls (counted by the stand-in library)
-    std::uint64_t instructions = 0;     // core instructions executed
-    std::uint64_t flashPrograms = 0;    // doublewords programmed
-    std::uint64_t flashErases = 0;      // erase operations
+    std::uint64_t tck = 0;             // TCK clocks
+    std::uint64_t exchanges = 0;       // P&E exchanges (counted by the stand-in library)
+    std::uint64_t usbTransactions = 0; // P&E USB transactions (counted by the stand-in library)
+    std::uint64_t scans = 0;           // Macraigor scan_io calls (counted by the stand-in library)
+    std::uint64_t instructions = 0;    // core instructions executed
+    std::uint64_t flashPrograms = 0;   // doublewords programmed
+    std::uint64_t flashErases = 0;     // erase operations
 };
 
 class Board {
@@ -61,6 +66,8 @@ public:
     bool Clock(bool tms, bool tdi);
     // The target reset line: true drives it active.
     void SetReset(bool active);
+    // Held by callers of the pin functions that may run on more than one thread.
+    std::mutex& Mutex();
 
     // ---- control (tests and tools) ----
     // Back to power-on with the given configuration (flash erased unless an image is given).

@@ -1,0 +1,175 @@
+// The board's JTAG side, driven through TMS/TDI clocks only: TAP, chip instruction register,
+// IDCODEs, debug-module commands and registers, reset with the debug request.
+#include "tests/sim/jtag_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using simtest::JtagDriver;
+using vrksim::Board;
+using vrksim::BoardConfig;
+
+class JtagTest : public ::testing::Test {
+protected:
+    Board board;
+    JtagDriver jtag{board};
+    void SetUp() override { jtag.ResetTap(); }
+};
+
+struct PartId {
+    std::uint16_t part;
+    std::uint8_t revision;
+    std::uint32_t idcode;
+};
+
+class IdcodeTest : public ::testing::TestWithParam<PartId> {};
+
+TEST_P(IdcodeTest, EachPartAnswersWithItsIdcode) {
+    Board board;
+    BoardConfig config;
+    config.partNumber = GetParam().part;
+    config.revision = GetParam().revision;
+    board.Reset(config);
+    JtagDriver jtag(board);
+    jtag.ResetTap();
+    EXPECT_EQ(jtag.ReadIdcode(), GetParam().idcode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, IdcodeTest,
+    ::testing::Values(PartId{0x8124, 0, 0x0800001D}, PartId{0x8123, 0, 0x0802301D},
+                      PartId{0x8114, 1, 0x0811401D}, PartId{0x8135, 0, 0x0813501D},
+                      PartId{0x8137, 0x10, 0x0813501D}, PartId{0x8136, 0, 0x0813601D},
+                      PartId{0x8112, 0, 0x0811201D}, PartId{0x8113, 0, 0x0801401D},
+                      PartId{0x8131, 0, 0x0813101D}));
+
+TEST_F(JtagTest, IdcodeCarriesTheVersionFieldOrTheOverride) {
+    BoardConfig config;
+    config.idcodeVersion = 2;
+    board.Reset(config);
+    jtag.ResetTap();
+    EXPECT_EQ(jtag.ReadIdcode(), 0x2800001Du);
+    config.idcode = 0x12345678;
+    board.Reset(config);
+    jtag.ResetTap();
+    EXPECT_EQ(jtag.ReadIdcode(), 0x12345678u);
+}
+
+TEST_F(JtagTest, TestLogicResetSelectsIdcode) {
+    // After Test-Logic-Reset the data path holds the IDCODE without any instruction scan.
+    EXPECT_EQ(jtag.ShiftDr(0, 32), 0x0800001Du);
+}
+
+TEST_F(JtagTest, InstructionScanCapturesBinary01) {
+    EXPECT_EQ(jtag.ShiftIr(0x1F, 5), 0x01u);
+    EXPECT_EQ(jtag.ShiftDr(0, 1), 0u); // BYPASS is one bit of 0
+    // Bypass passes TDI through one clock late.
+    EXPECT_EQ(jtag.ShiftDr(0x5, 4), 0xAu);
+}
+
+TEST_F(JtagTest, PauseAndResumeKeepsTheShift) {
+    jtag.ShiftIr(0x01, 5);
+    // Shift 16 bits, pause, shift 16 more: the IDCODE comes out whole.
+    board.Clock(true, false);  // Select-DR
+    board.Clock(false, false); // Capture-DR
+    board.Clock(false, false); // Shift-DR
+    std::uint32_t id = 0;
+    for (int i = 0; i < 16; ++i) {
+        id |= std::uint32_t{board.Clock(i == 15, false)} << i;
+    }
+    board.Clock(false, false); // Pause-DR
+    board.Clock(true, false);  // Exit2-DR
+    board.Clock(false, false); // Shift-DR
+    for (int i = 16; i < 32; ++i) {
+        id |= std::uint32_t{board.Clock(i == 31, false)} << i;
+    }
+    board.Clock(true, false);
+    board.Clock(false, false);
+    EXPECT_EQ(id, 0x0800001Du);
+}
+
+TEST_F(JtagTest, DebugModuleStatusBits) {
+    jtag.SelectDebugModule();
+    const std::uint32_t running = jtag.Status();
+    EXPECT_EQ(running & 0x3, 0x1u);
+    EXPECT_EQ(running & 0x200, 0x200u);
+    EXPECT_EQ(running & 0x008, 0u);
+    board.SetReset(true);
+    const std::uint32_t held = jtag.Status();
+    EXPECT_EQ(held & 0x040, 0x040u);
+    EXPECT_EQ(held & 0x020, 0x020u);
+    board.SetReset(false);
+    EXPECT_EQ(jtag.Status() & 0x040, 0u);
+}
+
+TEST_F(JtagTest, ResetWithDebugRequestHaltsAtTheResetVector) {
+    jtag.SelectDebugModule();
+    EXPECT_FALSE(jtag.InDebugMode());
+    jtag.ResetIntoDebugMode();
+    EXPECT_TRUE(jtag.InDebugMode());
+    EXPECT_EQ(jtag.Status() & 0x128, 0x028u); // halted, debug mode, no error
+    EXPECT_EQ(jtag.ReadCpuScan()[3], 0xFFFFFFFCu);
+    EXPECT_EQ(jtag.ReadRegister(0x12), 4u);
+}
+
+TEST_F(JtagTest, ResetWithoutDebugRequestRunsAway) {
+    jtag.SelectDebugModule();
+    board.SetReset(true);
+    board.SetReset(false);
+    jtag.Idle(100);
+    EXPECT_FALSE(jtag.InDebugMode());
+}
+
+TEST_F(JtagTest, GoWithExitLeavesDebugModeUnlessRequested) {
+    jtag.SelectDebugModule();
+    jtag.ResetIntoDebugMode();
+    jtag.WriteRegister(0x12, 5); // debug request still set: the core stays
+    jtag.Resume(0x40000000);
+    EXPECT_TRUE(jtag.InDebugMode());
+    jtag.WriteRegister(0x12, 4);
+    jtag.Resume(0x40000000);
+    EXPECT_FALSE(jtag.InDebugMode());
+}
+
+TEST_F(JtagTest, FiveBitScanReachesTheChipWhileTheDebugModuleOwnsThePath) {
+    jtag.SelectDebugModule();
+    jtag.ResetIntoDebugMode();
+    EXPECT_EQ(jtag.ReadIdcode(), 0x0800001Du); // a 5-bit IDCODE, then its 32-bit register
+    jtag.SelectDebugModule();
+    EXPECT_TRUE(jtag.InDebugMode());
+    // Test-Logic-Reset hands the path back to the chip, IDCODE selected.
+    jtag.ResetTap();
+    EXPECT_EQ(jtag.ShiftDr(0, 32), 0x0800001Du);
+}
+
+TEST_F(JtagTest, JtagIdRegisterAndUnknownSelects) {
+    jtag.SelectDebugModule();
+    EXPECT_EQ(jtag.ReadRegister(0x02), 0x0800001Du);
+    jtag.Command(0x211); // no register: one bit
+    EXPECT_EQ(jtag.ShiftDr(0x6, 3), 0x4u);
+    jtag.Command(0x27F);
+    EXPECT_EQ(jtag.ShiftDr(0x1, 2), 0x2u);
+}
+
+TEST_F(JtagTest, CpuScanRegisterRoundTripsAll192Bits) {
+    jtag.SelectDebugModule();
+    jtag.ResetIntoDebugMode();
+    const simtest::Words6 image{0x11111111, 0x22222222, 0x33333333,
+                                0x44444444, 0x55555555, 0x66666666};
+    jtag.WriteCpuScan(image);
+    EXPECT_EQ(jtag.ReadCpuScan(), image);
+}
+
+TEST_F(JtagTest, DebugRegistersReadBack) {
+    jtag.SelectDebugModule();
+    jtag.ResetIntoDebugMode();
+    for (std::uint32_t select : {0x20u, 0x21u, 0x22u, 0x23u}) {
+        jtag.WriteRegister(select, 0x40001000 + select * 4);
+        EXPECT_EQ(jtag.ReadRegister(select), 0x40001000 + select * 4);
+    }
+    jtag.WriteRegister(0x31, 0x80800000);
+    EXPECT_EQ(jtag.ReadRegister(0x31), 0x80800000u);
+}
+
+} // namespace
