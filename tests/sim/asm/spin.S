@@ -1,0 +1,2 @@
+# Runs until stopped from outside.
+1:  b       1b

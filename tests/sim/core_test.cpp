@@ -1,0 +1,193 @@
+// The core's instruction semantics: snippets assembled by GNU as run on the core, and the
+// registers and memory they leave are compared with values worked out by hand.
+#include "sim/testing.h"
+#include "tests/sim/snippets.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace vt = vrksim::testing;
+
+constexpr std::uint32_t kCode = 0x40001000;
+
+class CoreTest : public ::testing::Test {
+protected:
+    vrksim::Board board;
+    void SetUp() override {
+        vt::ResetCore(board);
+        vt::MapLikeConnect(board);
+        vt::SetVectorsLikeConnect(board);
+    }
+    // Loads the snippet at an address and returns the address just past it.
+    std::uint32_t Load(const std::string& name, std::uint32_t address) {
+        const auto code = simtest::Snippet(name);
+        EXPECT_FALSE(code.empty()) << name;
+        EXPECT_TRUE(vt::LoadBytes(address, code, board));
+        return address + static_cast<std::uint32_t>(code.size());
+    }
+    // Runs from kCode until the core reaches `stop`.
+    void RunTo(std::uint32_t stop) {
+        vt::SetPc(kCode, board);
+        vt::SetBreakpoint(stop, board);
+        const vt::RunResult r = vt::Run(10000, board);
+        ASSERT_TRUE(r.halted);
+        EXPECT_EQ(r.pc, stop);
+    }
+};
+
+struct Case {
+    const char* snippet;
+    std::vector<std::pair<unsigned, std::uint32_t>> gprs;
+};
+
+class SnippetTest : public CoreTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(SnippetTest, LeavesTheExpectedRegisters) {
+    RunTo(Load(GetParam().snippet, kCode));
+    for (const auto& [reg, value] : GetParam().gprs) {
+        EXPECT_EQ(vt::Gpr(reg, board), value) << GetParam().snippet << " r" << reg;
+    }
+}
+
+const std::uint32_t kMulhwu =
+    static_cast<std::uint32_t>((std::uint64_t{0x12340000} * 0x12340000) >> 32);
+
+INSTANTIATE_TEST_SUITE_P(
+    GnuAs, SnippetTest,
+    ::testing::Values(
+        Case{"arith", {{3, 100},        {4, 99},          {5, 0x12340000},  {6, 0x12350000},
+                       {7, 199},        {8, 1},           {9, 0xFFFFFF9C},  {10, 9900},
+                       {12, 1414},      {15, 0xFFFFFFFC}, {16, 0xFFFFFED4}, {18, 0},
+                       {19, 101},       {20, 0xFFFFFFCE}, {22, 0},          {23, 201},
+                       {24, kMulhwu},   {25, 0},          {26, 0x20000000}, {28, 0xFFFFFFFE},
+                       {29, 0xC0000000}}},
+        Case{"logic", {{5, 0x0000000F},  {6, 0xFF000FFF},  {7, 0xFF000FF0},  {8, 0x00FFF000},
+                       {9, 0xFF0000F0},  {10, 0xABCD0F0F}, {11, 0xF0},       {12, 0xF0F0},
+                       {13, 0x80000F0F}, {14, 0xFFFFF0F0}, {15, 0x00FFF00F}, {17, 0xFFFFFF80},
+                       {19, 0xFFFF8001}, {20, 20},         {21, 0x00FFFF0F}, {22, 0xFF0000FF},
+                       {23, 0xFFFFF0F0}, {24, 0x40000000}, {25, 0},          {26, 0x20000000}}},
+        Case{"shift",
+             {{4, 0x34567812},
+              {5, 0x23456780},
+              {6, 0x01234567},
+              {7, 0x5678},
+              {8, 0x78},
+              {9, 0x34},
+              {10, 0x56780000},
+              {12, 0x34567800},
+              {13, 0x00123456},
+              {15, 0},
+              {17, 0xFC000000},
+              {18, 0x20000000},
+              {20, 0xFFFFFFFF},
+              {21, 0x34567812},
+              {22, 0x78123456},
+              {24, 0x10},
+              {25, 0},
+              {26, 0x10000000},
+              {27, 0x40000000}}},
+        Case{"branch",
+             {{3, 55},
+              {5, 1},
+              {8, 0xBF},
+              {12, 0x20800000},
+              {14, 3},
+              {15, 0x88800000},
+              {16, 3},
+              {17, 0xFFFFFFFB}}},
+        Case{"loadstore",
+             {{4, 0x11223344},
+              {5, 0x22},
+              {6, 0x3344},
+              {8, 0xFFFFFFFE},
+              {9, 0xFFFE},
+              {11, 0xFFFEABAB},
+              {12, 0x40002014},
+              {13, 0x11223344},
+              {15, 0x11223344},
+              {16, 0x44332211},
+              {17, 0x40002031},
+              {18, 0xAB},
+              {20, 0x3344},
+              {21, 0},
+              {22, 0x44332211},
+              {28, 28},
+              {29, 29},
+              {30, 30},
+              {31, 0x40002000}}},
+        Case{"spr",
+             {{4, 0x1234},
+              {6, 77},
+              {8, 0x20000000},
+              {10, 0x55},
+              {11, 0},
+              {13, 0x200},
+              {14, 0x1234},
+              {15, 77}}},
+        Case{"tlb", {{9, 0x77}, {11, 0xC0000100}}}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.snippet); });
+
+TEST_F(CoreTest, StoresLandBigEndian) {
+    RunTo(Load("loadstore", kCode));
+    std::vector<std::uint8_t> bytes(52);
+    ASSERT_TRUE(board.ReadMemory(0x40002000, bytes));
+    const std::vector<std::uint8_t> head{0x11, 0x22, 0x33, 0x44, 0xFF, 0xFE,
+                                         0xAB, 0xAB, 0x44, 0x33, 0x22, 0x11};
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 12), head);
+    EXPECT_EQ(vt::ReadWord(0x40002014, board), 0x11223344u);
+    EXPECT_EQ(vt::ReadWord(0x40002020, board), 28u); // stmw r28..r31
+    EXPECT_EQ(vt::ReadWord(0x4000202C, board), 0x40002000u);
+    EXPECT_EQ(bytes[49], 0xAB);
+}
+
+TEST_F(CoreTest, TlbweMapsAPageTheStoresGoThrough) {
+    RunTo(Load("tlb", kCode));
+    EXPECT_EQ(vt::ReadWord(0x40003010, board), 0x77u);
+}
+
+TEST_F(CoreTest, UnknownInstructionTakesTheProgramException) {
+    const std::uint32_t handlerEnd = Load("handler", 0x40000060); // IVOR6 = 0x60
+    Load("illegal", kCode);
+    RunTo(handlerEnd);
+    EXPECT_EQ(vt::Gpr(3, board), 6u);
+    EXPECT_EQ(vt::Gpr(4, board), kCode + 4);   // SRR0: the faulting instruction
+    EXPECT_EQ(vt::Gpr(5, board), 0x08000000u); // ESR: illegal instruction
+}
+
+TEST_F(CoreTest, UnmappedLoadTakesTheDataTlbMiss) {
+    const std::uint32_t handlerEnd = Load("handler", 0x400000D0); // IVOR13 = 0xD0
+    Load("unmapped", kCode);
+    RunTo(handlerEnd);
+    EXPECT_EQ(vt::Gpr(4, board), kCode + 8);
+    EXPECT_EQ(vt::Gpr(6, board), 0x50000000u); // DEAR
+}
+
+TEST_F(CoreTest, RunStopsAfterTheInstructionBudget) {
+    const std::uint32_t loop[] = {0x48000000}; // b .
+    vt::LoadWords(kCode, loop, board);
+    vt::SetPc(kCode, board);
+    const vt::RunResult r = vt::Run(1000, board);
+    EXPECT_FALSE(r.halted);
+    EXPECT_EQ(r.instructions, 1000u);
+    EXPECT_EQ(r.pc, kCode);
+}
+
+TEST_F(CoreTest, RandomWordsNeverCrashTheCore) {
+    // Fill SRAM, vectors included, with random words and let the core loose on them.
+    std::mt19937 random(12345);
+    std::vector<std::uint32_t> words(0x10000 / 4);
+    for (auto& w : words) {
+        w = static_cast<std::uint32_t>(random());
+    }
+    vt::LoadWords(0x40000000, words, board);
+    vt::SetPc(kCode, board);
+    const vt::RunResult r = vt::Run(200000, board);
+    EXPECT_FALSE(r.halted);
+    EXPECT_EQ(r.instructions, 200000u);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// Debug-mode execution through the CPU scan register, and programs resumed on the core that
+// stop at IAC1, all driven through TMS/TDI clocks.
+#include "tests/sim/jtag_driver.h"
+#include "tests/sim/snippets.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using simtest::JtagDriver;
+
+constexpr std::uint32_t kEntry = 0x40001004;
+constexpr std::uint32_t kIac1 = 0x00800000;
+
+constexpr std::uint32_t Ori(std::uint32_t n) {
+    return 0x60000000 | n << 21 | n << 16;
+}
+constexpr std::uint32_t Mtspr(std::uint32_t spr, std::uint32_t rs) {
+    return 0x7C0003A6 | rs << 21 | (spr & 31) << 16 | ((spr >> 5) & 31) << 11;
+}
+constexpr std::uint32_t Mfspr(std::uint32_t rd, std::uint32_t spr) {
+    return 0x7C0002A6 | rd << 21 | (spr & 31) << 16 | ((spr >> 5) & 31) << 11;
+}
+constexpr std::uint32_t kTlbwe = 0x7C0007A4;
+constexpr std::uint32_t kStmw = 0xBC1F0000; // stmw r0,0(r31)
+constexpr std::uint32_t kLwz = 0x83FE0000;  // lwz r31,0(r30)
+constexpr std::uint32_t kLhz = 0xA3FE0000;
+constexpr std::uint32_t kLbz = 0x8BFE0000;
+
+class ExecTest : public ::testing::Test {
+protected:
+    vrksim::Board board;
+    JtagDriver jtag{board};
+    std::uint32_t pc = 0;
+
+    void SetUp() override {
+        jtag.ResetTap();
+        jtag.SelectDebugModule();
+        jtag.ResetIntoDebugMode();
+        ASSERT_TRUE(jtag.InDebugMode());
+        pc = jtag.ReadCpuScan()[3] & ~0xFFu;
+    }
+    std::uint32_t Exec(std::uint32_t instruction) { return jtag.Execute(instruction, pc); }
+    void WriteGpr(std::uint32_t n, std::uint32_t value) { jtag.Execute(Ori(n), pc, value, true); }
+    std::uint32_t ReadGpr(std::uint32_t n) { return Exec(Ori(n)); }
+    void WriteSpr(std::uint32_t spr, std::uint32_t value) {
+        WriteGpr(30, value);
+        Exec(Mtspr(spr, 30));
+    }
+    void WriteTlb(std::uint32_t entry, std::uint32_t mas1, std::uint32_t mas2, std::uint32_t mas3) {
+        WriteSpr(624, 0x10000000 | entry << 16);
+        WriteSpr(625, mas1);
+        WriteSpr(626, mas2);
+        WriteSpr(627, mas3);
+        Exec(kTlbwe);
+    }
+    void MapLikeConnect() {
+        WriteTlb(3, 0xC0000400, 0x40000008, 0x4000003F);
+        WriteTlb(4, 0xC0000500, 0xC3F00008, 0xC3F0003F);
+        WriteTlb(5, 0xC0000700, 0x00000000, 0x0000003F);
+        jtag.Execute(Mtspr(63, 15), pc, 0x40000000, true); // IVPR
+    }
+    bool Error() { return (jtag.Status() & 0x100) != 0; }
+
+    // Writes bytes into SRAM by Nexus word writes; returns the address past them.
+    std::uint32_t Download(const std::vector<std::uint8_t>& code, std::uint32_t address) {
+        for (std::size_t i = 0; i < code.size(); i += 4) {
+            std::uint32_t rwd = 0;
+            for (std::size_t j = 0; j < 4 && i + j < code.size(); ++j) {
+                rwd |= std::uint32_t{code[i + j]} << (8 * j);
+            }
+            jtag.NexusWriteRwd(address + static_cast<std::uint32_t>(i), 0xD0000004, rwd);
+        }
+        return address + static_cast<std::uint32_t>(code.size());
+    }
+    // As the tool runs an algorithm: IAC1 at exit, resume at entry - 4 with a no-op, watch
+    // DBSR. True when the breakpoint was hit.
+    bool RunToExit(std::uint32_t exit) {
+        const std::uint32_t dbcr0 = jtag.ReadRegister(0x31);
+        jtag.WriteRegister(0x31, dbcr0 | 0x80000000 | kIac1);
+        jtag.WriteRegister(0x20, exit);
+        jtag.Resume(kEntry - 4);
+        for (int i = 0; i < 2000; ++i) {
+            if ((jtag.ReadRegister(0x30) & 0x00F00000) != 0) {
+                jtag.WriteRegister(0x30, 0xFFFFFFFF);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(ExecTest, OriWithFeedForwardWritesAGprAndOriReadsItBack) {
+    WriteGpr(3, 0xCAFEBABE);
+    WriteGpr(4, 0x12345678);
+    EXPECT_EQ(ReadGpr(3), 0xCAFEBABEu);
+    EXPECT_EQ(ReadGpr(4), 0x12345678u);
+    EXPECT_FALSE(Error());
+    EXPECT_TRUE(jtag.InDebugMode());
+}
+
+TEST_F(ExecTest, MtsprTakesTheFedForwardValue) {
+    WriteGpr(15, 0x11111111); // not used: the feed stands in for r15
+    EXPECT_EQ(jtag.Execute(Mtspr(63, 15), pc, 0x40000000, true), 0x40000000u);
+    Exec(Mfspr(3, 63));
+    EXPECT_EQ(ReadGpr(3), 0x40000000u);
+    EXPECT_EQ(ReadGpr(15), 0x11111111u);
+}
+
+TEST_F(ExecTest, LoadsGoThroughTheTlbWrittenWithMasAndTlbwe) {
+    const std::uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78};
+    ASSERT_TRUE(board.WriteMemory(0x40000100, bytes));
+    WriteGpr(30, 0x40000100);
+    Exec(kLwz);
+    EXPECT_TRUE(Error()); // TLB1 is empty after reset
+    EXPECT_TRUE(jtag.InDebugMode());
+
+    MapLikeConnect();
+    EXPECT_FALSE(Error());
+    WriteGpr(30, 0x40000100);
+    EXPECT_EQ(Exec(kLwz), 0x12345678u);
+    EXPECT_EQ(Exec(kLhz), 0x1234u);
+    EXPECT_EQ(Exec(kLbz), 0x12u);
+    EXPECT_EQ(ReadGpr(31), 0x12u);
+    EXPECT_EQ(jtag.Execute(kLwz, pc, 0xC3F90004, true), 0x81240000u); // base fed forward
+    WriteGpr(30, 0x50000000);
+    Exec(kLwz);
+    EXPECT_TRUE(Error());
+    ReadGpr(3);
+    EXPECT_FALSE(Error()); // the next good execution clears it
+}
+
+TEST_F(ExecTest, StmwStoresAllRegistersAtTheFedForwardBase) {
+    MapLikeConnect();
+    for (std::uint32_t n = 0; n < 32; ++n) {
+        WriteGpr(n, 0x01010101 * n);
+    }
+    jtag.Execute(kStmw, pc, 0x40000200, true);
+    EXPECT_FALSE(Error());
+    for (std::uint32_t n = 0; n < 32; ++n) {
+        std::uint8_t word[4];
+        ASSERT_TRUE(board.ReadMemory(0x40000200 + 4 * n, word));
+        EXPECT_EQ(word[0], n);
+        EXPECT_EQ(word[3], n);
+    }
+}
+
+TEST_F(ExecTest, UnknownInstructionSetsTheErrorBit) {
+    Exec(0x00000000);
+    EXPECT_TRUE(Error());
+    EXPECT_TRUE(jtag.InDebugMode());
+}
+
+TEST_F(ExecTest, ProgramStopsAtIac1WithItsResultInR3) {
+    MapLikeConnect();
+    const std::uint32_t end = Download(simtest::Snippet("sum"), kEntry);
+    ASSERT_TRUE(RunToExit(end - 4));
+    EXPECT_TRUE(jtag.InDebugMode());
+    EXPECT_EQ(jtag.ReadCpuScan()[3], end - 4);
+    EXPECT_EQ(jtag.ReadRegister(0x30), 0u);
+    EXPECT_EQ(ReadGpr(3), 55u);
+}
+
+TEST_F(ExecTest, DebugRequestHaltsARunningCore) {
+    MapLikeConnect();
+    Download(simtest::Snippet("spin"), kEntry);
+    jtag.Resume(kEntry - 4);
+    jtag.Idle(50);
+    EXPECT_FALSE(jtag.InDebugMode());
+    jtag.WriteRegister(0x12, 5);
+    EXPECT_TRUE(jtag.InDebugMode());
+    EXPECT_EQ(jtag.ReadCpuScan()[3], kEntry);
+}
+
+struct FlashRun {
+    std::uint32_t faults;
+    std::uint32_t result;
+};
+
+class FlashFromCoreTest : public ExecTest, public ::testing::WithParamInterface<FlashRun> {};
+
+TEST_P(FlashFromCoreTest, EraseAndProgramThroughTheController) {
+    const std::vector<std::uint8_t> old(0x4010, 0x00);
+    ASSERT_TRUE(board.WriteMemory(0, old));
+    board.SetFaults(GetParam().faults);
+    MapLikeConnect();
+    const std::uint32_t end = Download(simtest::Snippet("flashops"), kEntry);
+    WriteGpr(20, 0x01234567);
+    WriteGpr(21, 0x89ABCDEF);
+    ASSERT_TRUE(RunToExit(end - 4));
+    EXPECT_EQ(ReadGpr(3), GetParam().result);
+    std::vector<std::uint8_t> flash(0x4010);
+    ASSERT_TRUE(board.ReadMemory(0, flash));
+    if (GetParam().result == 0) {
+        EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 16),
+                  (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
+                                             0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}));
+        EXPECT_EQ(flash[0x3FFF], 0xFF);
+        EXPECT_EQ(board.Count().flashErases, 1u);
+        EXPECT_EQ(board.Count().flashPrograms, 1u);
+    }
+    EXPECT_EQ(flash[0x4000], 0x00); // block 1 was not selected
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FlashFromCoreTest,
+    ::testing::Values(FlashRun{0, 0},
+                      FlashRun{static_cast<std::uint32_t>(vrksim::Fault::EraseFails), 0x500},
+                      FlashRun{static_cast<std::uint32_t>(vrksim::Fault::ProgramFails), 0x400}));
+
+TEST(ExecFaultTest, NeverHaltsKeepsTheCoreOutOfDebugMode) {
+    vrksim::Board board;
+    board.SetFaults(static_cast<std::uint32_t>(vrksim::Fault::NeverHalts));
+    JtagDriver jtag(board);
+    jtag.ResetTap();
+    jtag.SelectDebugModule();
+    jtag.ResetIntoDebugMode();
+    EXPECT_FALSE(jtag.InDebugMode());
+}
+
+TEST(ExecFaultTest, UnpluggedCableReadsStuckTdo) {
+    vrksim::Board board;
+    JtagDriver jtag(board);
+    jtag.ResetTap();
+    board.SetFaults(static_cast<std::uint32_t>(vrksim::Fault::TdoStuckLow));
+    EXPECT_EQ(jtag.ReadIdcode(), 0u);
+    board.SetFaults(static_cast<std::uint32_t>(vrksim::Fault::TdoStuckHigh));
+    EXPECT_EQ(jtag.ReadIdcode(), 0xFFFFFFFFu);
+}
+
+} // namespace
