@@ -1,0 +1,29 @@
+// Type-erased access to a global function pointer, so that a binder can walk its names in
+// order. Function and object pointers convert both ways on every platform that has dlsym.
+#pragma once
+
+#include <type_traits>
+
+namespace target_detail {
+
+template <auto& Pointer> void* Bound() {
+    return reinterpret_cast<void*>(Pointer);
+}
+
+template <auto& Pointer> void Assign(void* symbol) {
+    Pointer = reinterpret_cast<std::remove_reference_t<decltype(Pointer)>>(symbol);
+}
+
+// One entry point: its export name, the pointer's current value and how to set it.
+struct EntrySlot {
+    const char* name;
+    void* (*bound)();
+    void (*assign)(void*);
+};
+
+} // namespace target_detail
+
+#define TARGET_ENTRY_SLOT(name, Pointer)                                                           \
+    target_detail::EntrySlot {                                                                     \
+        name, &target_detail::Bound<Pointer>, &target_detail::Assign<Pointer>                      \
+    }
