@@ -1,14 +1,14 @@
 // Parses an S-record file several times and prints the best speed as
 //   parse_mib_per_s N
 // in MiB of S-record text per second. Each run is one fresh image, as the tool parses.
+#include "image/srecdata.h"
+#include "platform/file.h"
+#include "platform/msgbox.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
-
-#include "image/srecdata.h"
-#include "platform/file.h"
-#include "platform/msgbox.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // caller sets.
 #pragma once
 
+#include "image/binarydata.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "image/binarydata.h"
 
 class CBinaryImage {
 public:
@@ -20,7 +20,7 @@ public:
 
     bool Load(const std::string& path);
 
-    CBinaryBlock* m_pBlock = nullptr;            // not owned: the user deletes it first
-    std::uint8_t* m_pbWrite = nullptr;           // Load's write position
-    std::unique_ptr<std::uint8_t[]> m_pbBuffer;  // owned
+    CBinaryBlock* m_pBlock = nullptr;           // not owned: the user deletes it first
+    std::uint8_t* m_pbWrite = nullptr;          // Load's write position
+    std::unique_ptr<std::uint8_t[]> m_pbBuffer; // owned
 };
