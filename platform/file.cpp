@@ -40,6 +40,12 @@ std::optional<File> File::OpenExistingForRead(const std::string& path) {
     int fd = OpenLocked(path, O_RDONLY);
     if (fd < 0)
         return std::nullopt;
+    // A folder or a device is not a file the program can read.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     return File(fd);
 }
 

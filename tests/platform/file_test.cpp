@@ -25,6 +25,11 @@ TEST_F(FileTest, OpenExistingForReadFailsForMissingFile) {
     EXPECT_FALSE(platform::File::OpenExistingForRead(Path("missing")).has_value());
 }
 
+TEST_F(FileTest, OpenExistingForReadRefusesAFolder) {
+    fs::create_directories(dir / "folder");
+    EXPECT_FALSE(platform::File::OpenExistingForRead(Path("folder")).has_value());
+}
+
 TEST_F(FileTest, ReadsWholeFileAndReportsEnd) {
     std::ofstream(Path("a")) << "hello";
     auto f = platform::File::OpenExistingForRead(Path("a"));
