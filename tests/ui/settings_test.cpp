@@ -1,0 +1,435 @@
+// The settings file: line reading and splitting, the load of a window's keys and the rewrite
+// through the temporary file.
+#include "engine/activitylist.h"
+#include "engine/startupdir.h"
+#include "platform/listbox.h"
+#include "ui/settings.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using namespace std::string_literals;
+
+// The controls of a window as plain values.
+class FakeControls : public SettingsControls {
+public:
+    bool IsChecked(int id) const override { return checked.contains(id); }
+    void SetChecked(int id, bool on) override {
+        if (on)
+            checked.insert(id);
+        else
+            checked.erase(id);
+    }
+    std::string GetText(int id) const override {
+        auto it = texts.find(id);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    void SetText(int id, std::string_view text) override { texts[id] = std::string(text); }
+    void RadioSelected(int id) override { selected.push_back(id); }
+
+    std::set<int> checked;
+    std::map<int, std::string> texts;
+    std::vector<int> selected;
+};
+
+// Key tables shaped like the windows' own.
+const std::vector<SettingKey> kWigglerKeys = {
+    RadioKey{"wiggler",
+             {{"p&e", 1036}, {"p&e usb", 1081}, {"macraigor", 1065}},
+             1036,
+             1036,
+             "macraigor"},
+};
+const std::vector<SettingKey> kFillKeys = {
+    CheckKey{"fill_verify", 1025},
+    TextKey{"fill_start", 1012},
+    TextKey{"fill_end", 1013},
+    TextKey{"fill_data", 1014},
+};
+const std::vector<SettingKey> kProgramKeys = {
+    CheckKey{"program_verify", 1025},
+    RadioKey{"program_srecord_select", {{"yes", 1021}, {"no", 1022}}, 0, 1021, "no"},
+};
+const std::vector<SettingKey> kEraseKeys = {
+    CheckKey{"erase_all", 1065},
+    TextKey{"erase_start", 1063},
+    TextKey{"erase_end", 1064},
+};
+
+// A fresh start-up folder per test, with hSettingsFile open on its userinfo.fla.
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/flasher-settings-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        strStartupDir = m_dir;
+        pActivityList = &m_list;
+    }
+    void TearDown() override {
+        hSettingsFile.Close();
+        pActivityList = nullptr;
+        fs::remove_all(m_dir);
+    }
+
+    std::string SettingsPath() const { return m_dir + "/userinfo.fla"; }
+    std::string TempPath() const { return m_dir + "/tempfile.fla"; }
+
+    void WriteSettings(const std::string& content) {
+        std::ofstream(SettingsPath(), std::ios::binary) << content;
+    }
+    std::string ReadSettings() const {
+        std::ifstream in(SettingsPath(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void OpenSettings() { hSettingsFile = OpenSettingsFile(SettingsPath()); }
+    void WriteAndOpen(const std::string& content) {
+        WriteSettings(content);
+        OpenSettings();
+        ASSERT_TRUE(hSettingsFile.IsOpen());
+    }
+    FakeControls Load(const std::vector<SettingKey>& keys) {
+        FakeControls controls;
+        LoadSettings(hSettingsFile, keys, controls);
+        return controls;
+    }
+
+    std::string m_dir;
+    CListBox m_list;
+};
+
+std::vector<std::string> AllLines(platform::File& file) {
+    std::vector<std::string> lines;
+    for (int guard = 0; guard < 100; ++guard) {
+        lines.push_back(ReadSettingsLine(file));
+        if (lines.back() == "#EOF")
+            break;
+    }
+    return lines;
+}
+
+// ---- ReadSettingsLine ----
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+};
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReadSettingsLineTest : public SettingsFileTest,
+                             public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadSettingsLineTest, ReadsLinesUpToTheEnd) {
+    WriteAndOpen(GetParam().content);
+    EXPECT_EQ(AllLines(hSettingsFile), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadSettingsLineTest,
+    ::testing::Values(ReadCase{"CrLfLines",
+                               "wiggler p&e\r\nfill_start 100\r\n",
+                               {"wiggler p&e", "fill_start 100", "#EOF"}},
+                      ReadCase{"EmptyFile", "", {"#EOF"}},
+                      ReadCase{"LastLineWithoutCrLf", "a 1\r\nlast 2", {"a 1", "last 2", "#EOF"}},
+                      ReadCase{"CrAtTheVeryEnd", "a 1\r", {"a 1", "#EOF"}},
+                      ReadCase{"LfOnlyLinesReadAsOne", "a 1\nb 2\n", {"a 1\nb 2\n", "#EOF"}},
+                      ReadCase{"EmptyLinesKept", "\r\n\r\nx\r\n", {"", "", "x", "#EOF"}},
+                      ReadCase{
+                          "NulInsideALine", "k v\0w\r\nnext\r\n"s, {"k v\0w"s, "next", "#EOF"}},
+                      ReadCase{"NulAsTheLastByte", "k v\0"s, {"k v\0"s, "#EOF"}},
+                      ReadCase{"EofLineReadsAsTheEnd", "a 1\r\n#EOF\r\nb 2\r\n", {"a 1", "#EOF"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SettingsFileTest, ReadingAClosedHandleGivesTheEnd) {
+    platform::File closed;
+    EXPECT_EQ(ReadSettingsLine(closed), "#EOF");
+}
+
+// ---- SplitSettingsLine ----
+
+struct SplitCase {
+    const char* name;
+    std::string line;
+    std::string key;
+    std::string value;
+};
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SplitSettingsLineTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitSettingsLineTest, SplitsKeyAndValue) {
+    std::string header;
+    std::string info;
+    SplitSettingsLine(GetParam().line, header, info);
+    EXPECT_EQ(header, GetParam().key);
+    EXPECT_EQ(info, GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SplitSettingsLineTest,
+    ::testing::Values(SplitCase{"Plain", "fill_start 1234", "fill_start", "1234"},
+                      SplitCase{"CaseAndBlanks", "  FILL_START    ABCD  ", "fill_start", "abcd"},
+                      SplitCase{"Tab", "wiggler\tP&E usb\t", "wiggler", "p&e usb"},
+                      SplitCase{"KeyAlone", "erase_all", "erase_all", ""},
+                      SplitCase{"Empty", "", "", ""}, SplitCase{"Blank", " \t ", "", ""},
+                      SplitCase{"NulEndsTheKey", "ke\0y value"s, "ke", ""},
+                      SplitCase{"NulEndsTheValue", "key val\0ue"s, "key", "val"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SplitSettingsLine, AppendsToTheCallersStrings) {
+    std::string header = "x";
+    std::string info = "y";
+    SplitSettingsLine("key value", header, info);
+    EXPECT_EQ(header, "xkey");
+    EXPECT_EQ(info, "yvalue");
+}
+
+// ---- Load ----
+
+TEST_F(SettingsFileTest, MissingFileIsCreatedAndGivesTheDefaults) {
+    OpenSettings();
+    ASSERT_TRUE(hSettingsFile.IsOpen());
+    EXPECT_TRUE(fs::exists(SettingsPath()));
+    EXPECT_EQ(ReadSettings(), "");
+
+    FakeControls wiggler = Load(kWigglerKeys);
+    EXPECT_EQ(wiggler.checked, (std::set<int>{1036}));
+
+    FakeControls program = Load(kProgramKeys);
+    EXPECT_EQ(program.checked, (std::set<int>{1021}));
+    EXPECT_THAT(program.selected, ElementsAre(1021)); // the radio's click handling runs
+
+    FakeControls fill = Load(kFillKeys);
+    EXPECT_TRUE(fill.checked.empty());
+    EXPECT_TRUE(fill.texts.empty()); // text edits stay as the template has them
+}
+
+TEST_F(SettingsFileTest, KeysAndValuesMatchInAnyCase) {
+    WriteAndOpen("FILL_START    0000ABCD\r\nWIGGLER Macraigor\r\nFill_Verify YES\r\n");
+    FakeControls fill = Load(kFillKeys);
+    EXPECT_EQ(fill.GetText(1012), "0000abcd");
+    EXPECT_TRUE(fill.IsChecked(1025));
+    EXPECT_EQ(Load(kWigglerKeys).checked, (std::set<int>{1065}));
+}
+
+TEST_F(SettingsFileTest, TheLastLineOfAKeyDecides) {
+    WriteAndOpen("erase_all yes\r\nwiggler macraigor\r\nerase_all no\r\nwiggler p&e usb\r\n"
+                 "erase_start 1000\r\nerase_start 2000\r\n");
+    FakeControls erase = Load(kEraseKeys);
+    EXPECT_FALSE(erase.IsChecked(1065));
+    EXPECT_EQ(erase.GetText(1063), "2000");
+    EXPECT_EQ(Load(kWigglerKeys).checked, (std::set<int>{1081}));
+}
+
+TEST_F(SettingsFileTest, RadioValues) {
+    struct Case {
+        std::string content;
+        std::set<int> checked;
+    };
+    const std::vector<Case> cases = {
+        {"wiggler p&e\r\n", {1036}},
+        {"wiggler p&e usb\r\n", {1081}},
+        {"wiggler\tmacraigor\r\n", {1065}},
+        {"wiggler jtag\r\n", {1036}}, // any other value: the parallel port
+        {"wiggler\r\n", {1036}},
+        {"wiggler macraigor\r\nwiggler other\r\n", {1036}},
+    };
+    for (const Case& c : cases) {
+        hSettingsFile.Close();
+        WriteAndOpen(c.content);
+        EXPECT_EQ(Load(kWigglerKeys).checked, c.checked) << c.content;
+    }
+}
+
+TEST_F(SettingsFileTest, AnUnknownSrecordValueChangesNoRadioAndSkipsTheDefault) {
+    WriteAndOpen("program_srecord_select maybe\r\n");
+    FakeControls program = Load(kProgramKeys);
+    EXPECT_TRUE(program.checked.empty());
+    EXPECT_TRUE(program.selected.empty());
+
+    hSettingsFile.Close();
+    WriteAndOpen("program_srecord_select no\r\nprogram_srecord_select maybe\r\n");
+    program = Load(kProgramKeys);
+    EXPECT_EQ(program.checked, (std::set<int>{1022}));
+    EXPECT_THAT(program.selected, ElementsAre(1022));
+}
+
+TEST_F(SettingsFileTest, AnEofLineHidesTheRestOfTheFile) {
+    WriteAndOpen("fill_start 100\r\n#EOF\r\nfill_end 200\r\nfill_verify yes\r\n");
+    FakeControls fill = Load(kFillKeys);
+    EXPECT_EQ(fill.GetText(1012), "100");
+    EXPECT_EQ(fill.texts.count(1013), 0u);
+    EXPECT_FALSE(fill.IsChecked(1025));
+}
+
+TEST_F(SettingsFileTest, LastLineWithoutCrLfAndNulsAreRead) {
+    WriteAndOpen("fill_data 12\0ab\r\nfill_start 100\r\nfill_end 2FF\0"s);
+    FakeControls fill = Load(kFillKeys);
+    EXPECT_EQ(fill.GetText(1014), "12");
+    EXPECT_EQ(fill.GetText(1012), "100");
+    EXPECT_EQ(fill.GetText(1013), "2ff");
+}
+
+TEST_F(SettingsFileTest, LfOnlyLinesAreOneLine) {
+    WriteAndOpen("fill_start 100\nfill_end 200\n");
+    FakeControls fill = Load(kFillKeys);
+    EXPECT_EQ(fill.GetText(1012), "100\nfill_end 200\n");
+    EXPECT_EQ(fill.texts.count(1013), 0u);
+}
+
+TEST_F(SettingsFileTest, AnUnopenedFileGivesTheDefaults) {
+    WriteSettings("wiggler macraigor\r\n");
+    hSettingsFile.Close();
+    EXPECT_EQ(Load(kWigglerKeys).checked, (std::set<int>{1036}));
+}
+
+// ---- Rewrite ----
+
+TEST_F(SettingsFileTest, RewriteKeepsOtherLinesAndAppendsOwnLinesInTableOrder) {
+    WriteAndOpen("wiggler\tP&E usb\r\n"
+                 "FILL_START   ABCD\r\n"
+                 "\r\n"
+                 "some unknown line\r\n"
+                 "fill_verify yes\r\n"
+                 "erase_all yes\r\n"
+                 "fill_start 1\r\n");
+    FakeControls fill;
+    fill.SetChecked(1025, true);
+    fill.SetText(1012, "00001000");
+    fill.SetText(1013, "");
+    fill.SetText(1014, "DeadBeef");
+    RewriteSettings(kFillKeys, fill, "Fill window closed.");
+
+    EXPECT_EQ(ReadSettings(), "wiggler\tP&E usb\r\n"
+                              "\r\n"
+                              "some unknown line\r\n"
+                              "erase_all yes\r\n"
+                              "fill_verify yes\r\n"
+                              "fill_start 00001000\r\n"
+                              "fill_data DeadBeef\r\n");
+    EXPECT_FALSE(fs::exists(TempPath()));
+    ASSERT_TRUE(hSettingsFile.IsOpen());
+    EXPECT_EQ(ReadSettingsLine(hSettingsFile), "wiggler\tP&E usb"); // reopened at its start
+    ASSERT_EQ(m_list.GetCount(), 1);
+    EXPECT_EQ(m_list.GetText(0), "Fill window closed.");
+}
+
+TEST_F(SettingsFileTest, RewriteWritesRadiosAndChecksAlways) {
+    struct Case {
+        std::set<int> checked;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {{1036}, "wiggler p&e\r\n"},
+        {{1081}, "wiggler p&e usb\r\n"},
+        {{1065}, "wiggler macraigor\r\n"},
+        {{}, "wiggler macraigor\r\n"},
+    };
+    for (const Case& c : cases) {
+        hSettingsFile.Close();
+        WriteAndOpen("");
+        FakeControls controls;
+        controls.checked = c.checked;
+        RewriteSettings(kWigglerKeys, controls, {});
+        EXPECT_EQ(ReadSettings(), c.content);
+    }
+    FakeControls program;
+    RewriteSettings(kProgramKeys, program, {});
+    EXPECT_EQ(ReadSettings(),
+              "wiggler macraigor\r\nprogram_verify no\r\nprogram_srecord_select no\r\n");
+    EXPECT_EQ(m_list.GetCount(), 0); // no closing line given, none written
+}
+
+TEST_F(SettingsFileTest, AnEmptiedEditWritesNoLineAndLoadsEmpty) {
+    WriteAndOpen("erase_start 1000\r\nerase_end 2000\r\n");
+    FakeControls erase = Load(kEraseKeys);
+    erase.SetText(1063, "");
+    RewriteSettings(kEraseKeys, erase, "Erase window closed.");
+    EXPECT_EQ(ReadSettings(), "erase_all no\r\nerase_end 2000\r\n");
+
+    FakeControls again = Load(kEraseKeys);
+    EXPECT_EQ(again.texts.count(1063), 0u);
+    EXPECT_EQ(again.GetText(1064), "2000");
+}
+
+TEST_F(SettingsFileTest, RewriteDropsAnEofLineAndWhatFollows) {
+    WriteAndOpen("a 1\r\n#EOF\r\nb 2\r\n");
+    FakeControls erase;
+    RewriteSettings(kEraseKeys, erase, {});
+    EXPECT_EQ(ReadSettings(), "a 1\r\nerase_all no\r\n");
+}
+
+TEST_F(SettingsFileTest, RewriteKeepsOddLinesWhole) {
+    // A NUL inside a line, LF-only lines and a last line without CR LF.
+    WriteAndOpen("x 1\0tail\r\nlf 1\nlf 2\nlast line"s);
+    FakeControls erase;
+    RewriteSettings(kEraseKeys, erase, {});
+    EXPECT_EQ(ReadSettings(), "x 1\0tail\r\nlf 1\nlf 2\nlast line\r\nerase_all no\r\n"s);
+}
+
+TEST_F(SettingsFileTest, RewriteCutsALongerLeftoverTemporaryFile) {
+    WriteAndOpen("a 1\r\n");
+    std::ofstream(TempPath(), std::ios::binary) << std::string(500, 'z');
+    FakeControls erase;
+    RewriteSettings(kEraseKeys, erase, {});
+    EXPECT_EQ(ReadSettings(), "a 1\r\nerase_all no\r\n");
+    EXPECT_FALSE(fs::exists(TempPath()));
+}
+
+TEST_F(SettingsFileTest, RewriteWithoutAnOpenFileLeavesTheFileAlone) {
+    WriteSettings("wiggler p&e usb\r\nfill_start 100\r\n");
+    hSettingsFile.Close();
+    FakeControls erase;
+    erase.SetChecked(1065, true);
+    RewriteSettings(kEraseKeys, erase, "Erase window closed.");
+    EXPECT_EQ(ReadSettings(), "wiggler p&e usb\r\nfill_start 100\r\n");
+    EXPECT_FALSE(fs::exists(TempPath()));
+    EXPECT_FALSE(hSettingsFile.IsOpen());
+    ASSERT_EQ(m_list.GetCount(), 1);
+    EXPECT_EQ(m_list.GetText(0), "Erase window closed.");
+}
+
+TEST_F(SettingsFileTest, ASecondInstanceNeitherReadsNorReplacesTheFirstOnesFile) {
+    WriteSettings("wiggler macraigor\r\nfill_start 100\r\n");
+    platform::File first = OpenSettingsFile(SettingsPath());
+    ASSERT_TRUE(first.IsOpen());
+
+    OpenSettings(); // the second instance's open fails: the first holds the file
+    EXPECT_FALSE(hSettingsFile.IsOpen());
+    FakeControls wiggler = Load(kWigglerKeys);
+    EXPECT_EQ(wiggler.checked, (std::set<int>{1036})); // no lines found: the default
+    RewriteSettings(kWigglerKeys, wiggler, {});
+
+    EXPECT_EQ(ReadSettings(), "wiggler macraigor\r\nfill_start 100\r\n");
+    EXPECT_EQ(ReadSettingsLine(first), "wiggler macraigor");
+}
+
+TEST_F(SettingsFileTest, RewriteWhoseTemporaryFileIsHeldLeavesTheFileAlone) {
+    WriteAndOpen("fill_start 100\r\n");
+    std::ofstream(TempPath(), std::ios::binary) << "held by another opener\r\n";
+    platform::File holder = OpenSettingsFile(TempPath());
+    ASSERT_TRUE(holder.IsOpen());
+    FakeControls erase;
+    RewriteSettings(kEraseKeys, erase, {});
+    EXPECT_EQ(ReadSettings(), "fill_start 100\r\n");
+    EXPECT_TRUE(hSettingsFile.IsOpen());
+    EXPECT_TRUE(fs::exists(TempPath())); // not ours to delete
+}
+
+} // namespace
