@@ -13,3 +13,8 @@ target_link_libraries(vrksim PUBLIC Threads::Threads)
 set_target_properties(vrksim PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${FLASHER_LIB_DIR}
   RUNTIME_OUTPUT_DIRECTORY ${FLASHER_LIB_DIR})
+# Every test of the tool clocks the board millions of times: optimise it even in builds
+# configured without a build type.
+if(NOT CMAKE_BUILD_TYPE)
+  target_compile_options(vrksim PRIVATE -O2)
+endif()

@@ -1,0 +1,165 @@
+// The board file and the geometry each part gets from it.
+#include "sim/board.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vrksim::BoardConfig;
+using vrksim::ParseBoardConfig;
+
+TEST(BoardConfigTest, ParsesEveryKey) {
+    std::string error;
+    const auto config = ParseBoardConfig("# a comment\n"
+                                         "part = VRK8137\n"
+                                         "revision = 0x10\n"
+                                         "idcode_version = 3\n"
+                                         "idcode = 0x0801401D\n"
+                                         "sram_size = 0x8000  # trailing comment\n"
+                                         "keyword = 0x5ACFFFFF\n"
+                                         "marker = 0x4B544156\n"
+                                         "flash_image = /tmp/image.bin\n"
+                                         "erase_cycles = 500\n"
+                                         "program_cycles = 7\n"
+                                         "faults = erase_fails, slow_erase\n",
+                                         &error);
+    ASSERT_TRUE(config) << error;
+    EXPECT_EQ(config->partNumber, 0x8137);
+    EXPECT_EQ(config->revision, 0x10);
+    EXPECT_EQ(config->idcodeVersion, 3);
+    EXPECT_EQ(config->idcode, 0x0801401Du);
+    EXPECT_EQ(config->sramSize, 0x8000u);
+    EXPECT_EQ(config->shadowKeyword, 0x5ACFFFFFu);
+    EXPECT_EQ(config->markerWord, 0x4B544156u);
+    EXPECT_EQ(config->flashImage, "/tmp/image.bin");
+    EXPECT_EQ(config->eraseCycles, 500u);
+    EXPECT_EQ(config->programCycles, 7u);
+    EXPECT_EQ(config->faults, static_cast<std::uint32_t>(vrksim::Fault::EraseFails) |
+                                  static_cast<std::uint32_t>(vrksim::Fault::SlowErase));
+}
+
+TEST(BoardConfigTest, EmptyTextIsTheDefaultBoard) {
+    const auto config = ParseBoardConfig("\n  \n# nothing\n", nullptr);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->partNumber, 0x8124);
+    EXPECT_EQ(config->revision, 0);
+}
+
+class BadLineTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadLineTest, IsRejectedWithItsLineNumber) {
+    std::string error;
+    EXPECT_FALSE(ParseBoardConfig(std::string("part = 8124\n") + GetParam(), &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BadLineTest,
+                         ::testing::Values("colour = red", "part = VRK9999", "revision = 256",
+                                           "revision = ten", "idcode_version = 16",
+                                           "idcode = 0x100000000", "sram_size = 3",
+                                           "faults = melting", "erase_cycles = -1", "just words",
+                                           "keyword ="));
+
+class EnvironmentTest : public ::testing::Test {
+protected:
+    std::string path = ::testing::TempDir() + "vrksim_board.txt";
+    std::string image = ::testing::TempDir() + "vrksim_image.bin";
+    void TearDown() override {
+        unsetenv("VRKSIM_BOARD");
+        std::remove(path.c_str());
+        std::remove(image.c_str());
+    }
+    void WriteFile(const std::string& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+        setenv("VRKSIM_BOARD", path.c_str(), 1);
+    }
+};
+
+TEST_F(EnvironmentTest, NoVariableGivesTheDefaultBoard) {
+    unsetenv("VRKSIM_BOARD");
+    vrksim::Board board;
+    EXPECT_TRUE(board.ResetFromEnvironment());
+    EXPECT_EQ(board.FlashSize(), 0x200000u);
+    EXPECT_EQ(board.SramSize(), 0x10000u);
+}
+
+TEST_F(EnvironmentTest, FileChoosesPartAndLoadsTheImage) {
+    std::ofstream(image, std::ios::binary) << "ABCD";
+    WriteFile(path, "part = 8136\nflash_image = " + image + "\n");
+    vrksim::Board board;
+    std::string error;
+    ASSERT_TRUE(board.ResetFromEnvironment(&error)) << error;
+    EXPECT_EQ(board.FlashSize(), 0x300000u);
+    EXPECT_EQ(board.SramSize(), 0x20000u);
+    std::vector<std::uint8_t> bytes(5);
+    ASSERT_TRUE(board.ReadMemory(0, bytes));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'A', 'B', 'C', 'D', 0xFF}));
+}
+
+TEST_F(EnvironmentTest, BadFilesFallBackToTheDefaultWithAClearError) {
+    vrksim::Board board;
+    std::string error;
+    setenv("VRKSIM_BOARD", (path + ".missing").c_str(), 1);
+    EXPECT_FALSE(board.ResetFromEnvironment(&error));
+    EXPECT_NE(error.find("cannot read board file"), std::string::npos) << error;
+    EXPECT_EQ(board.Config().partNumber, 0x8124);
+
+    WriteFile(path, "part = 8131\nspeed = fast\n");
+    EXPECT_FALSE(board.ResetFromEnvironment(&error));
+    EXPECT_NE(error.find("speed = fast"), std::string::npos) << error;
+    EXPECT_EQ(board.Config().partNumber, 0x8124);
+
+    WriteFile(path, "part = 8131\nflash_image = " + image + ".missing\n");
+    EXPECT_FALSE(board.ResetFromEnvironment(&error));
+    EXPECT_NE(error.find("cannot read flash image"), std::string::npos) << error;
+
+    std::ofstream(image, std::ios::binary) << std::string(0xC0001, 'x');
+    WriteFile(path, "part = 8113\nflash_image = " + image + "\n");
+    EXPECT_FALSE(board.ResetFromEnvironment(&error));
+    EXPECT_NE(error.find("larger than the flash"), std::string::npos) << error;
+}
+
+struct Geometry {
+    std::uint16_t part;
+    std::uint8_t revision;
+    std::uint32_t flash;
+    std::uint32_t sram;
+    std::uint32_t shadowStart;
+};
+
+class GeometryTest : public ::testing::TestWithParam<Geometry> {};
+
+TEST_P(GeometryTest, FlashSramAndShadowRowPerPart) {
+    BoardConfig config;
+    config.partNumber = GetParam().part;
+    config.revision = GetParam().revision;
+    vrksim::Board board;
+    board.Reset(config);
+    EXPECT_EQ(board.FlashSize(), GetParam().flash);
+    EXPECT_EQ(board.SramSize(), GetParam().sram);
+    std::uint8_t byte = 0;
+    EXPECT_TRUE(board.ReadMemory(GetParam().shadowStart, {&byte, 1}));
+    EXPECT_FALSE(board.ReadMemory(GetParam().shadowStart - 1, {&byte, 1}));
+    EXPECT_FALSE(board.ReadMemory(GetParam().flash, {&byte, 1}));
+    EXPECT_TRUE(board.ReadMemory(0x40000000 + GetParam().sram - 1, {&byte, 1}));
+    EXPECT_FALSE(board.ReadMemory(0x40000000 + GetParam().sram, {&byte, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, GeometryTest,
+                         ::testing::Values(Geometry{0x8124, 0, 0x200000, 0x10000, 0xFFFC00},
+                                           Geometry{0x8123, 0, 0x180000, 0x10000, 0xFFFC00},
+                                           Geometry{0x8114, 0, 0x100000, 0x10000, 0xFF8000},
+                                           Geometry{0x8135, 0, 0x200000, 0x10000, 0xFFFC00},
+                                           Geometry{0x8137, 0, 0x200000, 0x10000, 0xFFFC00},
+                                           Geometry{0x8137, 0x10, 0x200000, 0x14000, 0xFFFC00},
+                                           Geometry{0x8136, 0, 0x300000, 0x20000, 0xFFFC00},
+                                           Geometry{0x8112, 0, 0x100000, 0xC000, 0xFF8000},
+                                           Geometry{0x8113, 0, 0xC0000, 0xC000, 0xFF8000},
+                                           Geometry{0x8131, 0, 0x100000, 0x30000, 0xFFFC00}));
+
+} // namespace
