@@ -20,6 +20,10 @@ std::optional<std::uint32_t> AlgorithmImage::Word(std::uint32_t address) const {
            static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
+void PrintTo(const AlgorithmFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
 std::string ParamName(const testing::TestParamInfo<AlgorithmFile>& param) {
     std::string name(param.param.name);
     std::replace_if(

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ constexpr std::uint32_t ExitAddress(Operation operation) {
     }
     return 0;
 }
+
+// Test output shows a file by its name.
+void PrintTo(const AlgorithmFile& file, std::ostream* out);
 
 // A test-name fragment for a parameterised test over file names.
 std::string ParamName(const testing::TestParamInfo<AlgorithmFile>& param);
