@@ -142,7 +142,8 @@ std::uint32_t ScriptedTarget::Status() {
         statusScript.pop_front();
         return status;
     }
-    return 0x201u | (halted ? 0x008u : 0u) | (m_lastFailed ? 0x100u : 0u);
+    const bool debug = haltsAtTest > 0 ? statusCommands + 1 >= haltsAtTest : halted;
+    return 0x201u | (debug ? 0x008u : 0u) | (m_lastFailed ? 0x100u : 0u);
 }
 
 Bits ScriptedTarget::Capture(bool instruction) {
@@ -251,6 +252,7 @@ void ScriptedTarget::UpdateData(int /*bits*/, const Bits& value) {
         return;
     }
     registerWrites.emplace_back(reg, Word0(value));
+    statusCommandsAtWrite.push_back(statusCommands);
     debugRegisters[reg] = Word0(value);
 }
 

@@ -71,6 +71,7 @@ public:
     // ---- script ----
     std::uint32_t idcode = 0x0800001D;
     bool halted = true;                     // status bit 3
+    int haltsAtTest = 0; // when set: in debug mode from this debug-mode test on (1-based)
     bool loadsFail = false;                 // executed loads set the status error bit
     std::deque<std::uint32_t> statusScript; // consumed first by status captures (10 bits)
     std::deque<std::uint32_t> rwcsScript;   // consumed first by RWCS reads
@@ -96,6 +97,7 @@ public:
     std::vector<TlbEntry> tlbWrites;
     std::vector<std::uint32_t> stmwBases;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> registerWrites; // select, value
+    std::vector<int> statusCommandsAtWrite; // statusCommands when each register was written
     int statusCaptures = 0; // instruction scans while the debug module is selected
     int statusCommands = 0; // commands 0x202 or 0xCA (debug-mode tests, status reads)
     int rwcsReads = 0;

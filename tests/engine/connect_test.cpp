@@ -1,0 +1,408 @@
+// Identification and connect on each cable against the scripted target: the TAP-level
+// operations, every connect result with its box and line, the refinement, the flash version
+// table, and the MMU, SRAM and vector set-up of a successful connect.
+#include "target/cable.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+constexpr std::uint32_t kMcuId = 0xC3F90004;
+constexpr std::uint32_t kKeyword = 0x00FFFCE0;
+constexpr std::uint32_t kMarker = 0x00FFFCC8;
+
+class Connect : public EngineOnCable {
+protected:
+    void SetUp() override {
+        EngineOnCable::SetUp();
+        model.StoreWord(kMcuId, 0x81240000);
+    }
+    // Builds the layout as the identification does, then connects.
+    std::int32_t RunConnect() {
+        const std::int32_t code = PartCodeFromIdcode(model.idcode);
+        BuildFlashLayout(code == 0 ? PART_VRK8124 : code);
+        idcode = 0;
+        return engine.Connect(&idcode);
+    }
+    void ExpectFailure(const char* box, const char* line) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, box);
+        EXPECT_EQ(boxes[0].owner, platform::kNoWindow);
+        EXPECT_EQ(boxes[0].caption, platform::ApplicationName());
+        EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
+        EXPECT_EQ(Lines(), std::vector<std::string>{line});
+    }
+    std::uint32_t idcode = 0;
+};
+
+using TapOperations = EngineOnCable;
+
+TEST_P(TapOperations, MoveTapToIdleWalksThroughACaptureWithoutShifting) {
+    engine.MoveTapToIdle();
+    if (GetParam() == Cable::Macraigor) {
+        const std::vector<fakes::Call> moves = harness.Library().Calls("state_move");
+        ASSERT_EQ(moves.size(), 2u);
+        EXPECT_EQ(moves[0].args[0], 2u); // Pause-DR
+        EXPECT_EQ(moves[1].args[0], 1u); // Run-Test/Idle
+    } else {
+        // One immediate exchange, also on USB.
+        EXPECT_EQ(harness.Library().Exchanges(), (std::vector<fakes::Exchange>{{0x6A, 0, 8}}));
+        EXPECT_TRUE(harness.Library().Calls("queue_data_exchange16").empty());
+        EXPECT_EQ(harness.Library().Calls("data_exchange16").size(), 1u);
+    }
+    EXPECT_TRUE(Trace().empty());
+}
+
+TEST_P(TapOperations, GetDeviceIdShiftsTheIdcodeInstructionThenCapturesThirtyTwoBits) {
+    model.idcode = 0x3813501D;
+    EXPECT_EQ(engine.GetDeviceId(), 0x3813501Du);
+    EXPECT_EQ(Trace(), Expect().Add("IR5:01").Data(0).Flush().On(GetParam()));
+}
+
+TEST_P(TapOperations, SelectDebugModuleLoadsInstruction0x11AndLeavesItQueued) {
+    engine.SelectDebugModule();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"IR5:11"});
+    if (GetParam() == Cable::PeUsb) {
+        EXPECT_TRUE(harness.Library().Calls("process_all_queued_exchanges").empty());
+    }
+}
+
+TEST_P(TapOperations, WithNoCableSelectedNothingIsShiftedAndConnectFindsNoDevice) {
+    bMacraigorWiggler = bPeWigglerParallel = bPeWigglerUsb = 0;
+    engine.MoveTapToIdle();
+    EXPECT_EQ(engine.GetDeviceId(), 0u);
+    engine.SelectDebugModule();
+    BuildFlashLayout(PART_VRK8124);
+    std::uint32_t id = 0xFFFFFFFF;
+    EXPECT_EQ(engine.Connect(&id), CONNECT_NO_DEVICE);
+    EXPECT_EQ(id, 0u);
+    EXPECT_TRUE(harness.Calls().empty());
+}
+
+TEST_P(Connect, ConnectsHaltsTheCoreAndSetsUpMmuSramAndVectors) {
+    model.pc = 0xFFFFF0AC;
+    ASSERT_EQ(RunConnect(), CONNECT_OK);
+    EXPECT_EQ(idcode, 0x0800001Du);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(target.m_strName, "VRK8124");
+    EXPECT_EQ(nFlashVersion, 0x10);
+    EXPECT_EQ(pFlashLayout->m_dwUsableSize, 0x200000u);
+    EXPECT_EQ(pFlashLayout->m_bContiguous, 1);
+    EXPECT_EQ(pFlashLayout->m_dwShadowKeyword, 0x5ACFFFFFu);
+
+    // Reset with the debug request, 20 ms on the clock, then the request replaced by 4.
+    EXPECT_EQ(clock.ProcessMilliseconds(), 20u);
+    using Write = std::pair<std::uint32_t, std::uint32_t>;
+    EXPECT_EQ(model.registerWrites,
+              (std::vector<Write>{{18, 5}, {18, 4}, {49, 0x80000000}, {48, 0xFFFFFFFF}}));
+    EXPECT_EQ(model.statusCommandsAtWrite[1], 1); // in debug mode at the first test
+
+    EXPECT_EQ(dwDebugPc, 0xFFFFF000u);
+    for (const ScriptedTarget::Executed& image : model.executed) {
+        ASSERT_EQ(image.pc, 0xFFFFF000u);
+    }
+    EXPECT_EQ(model.Word(0xC3F88020), 0x000000FFu);
+
+    EXPECT_EQ(model.tlbWrites, (std::vector<TlbEntry>{
+                                   {0x10000000, 0xC0000500, 0x1130000A, 0x1130003F},
+                                   {0x10010000, 0xC0000500, 0xFFF0000A, 0xFFF0003F},
+                                   {0x10030000, 0xC0000400, 0x40000008, 0x4000003F},
+                                   {0x10040000, 0xC0000500, 0xC3F00008, 0xC3F0003F},
+                                   {0x10020000, 0xC0000700, 0x20000000, 0x2000003F},
+                                   {0x10050000, 0xC0000700, 0x00000000, 0x0000003F},
+                               }));
+    ASSERT_EQ(model.stmwBases.size(), 512u);
+    EXPECT_EQ(model.stmwBases.back(), 0x4000FF80u);
+
+    std::vector<std::uint32_t> vectors;
+    for (std::uint32_t spr : model.sprOrder) {
+        if (spr < 624 || spr > 627) {
+            vectors.push_back(spr);
+        }
+    }
+    std::vector<std::uint32_t> expected = {63};
+    for (std::uint32_t n = 0; n < 16; ++n) {
+        expected.push_back(400 + n);
+        EXPECT_EQ(model.spr[400 + n], 0x10 * n);
+    }
+    expected.insert(expected.end(), {528, 529, 530});
+    EXPECT_EQ(vectors, expected);
+    EXPECT_EQ(model.spr[63], 0x40000000u);
+    EXPECT_EQ(model.spr[528], 0x200u);
+    EXPECT_EQ(model.spr[529], 0x210u);
+    EXPECT_EQ(model.spr[530], 0x220u);
+
+    // The TLB entries come first, the SRAM store-multiples next, the vectors last.
+    std::size_t lastTlbwe = 0;
+    std::size_t firstStmw = model.executed.size();
+    for (std::size_t i = 0; i < model.executed.size(); ++i) {
+        if (model.executed[i].instruction == 0x7C0007A4) {
+            lastTlbwe = i;
+        }
+        if (model.executed[i].instruction == 0xBC1F0000 && firstStmw == model.executed.size()) {
+            firstStmw = i;
+        }
+    }
+    EXPECT_EQ(lastTlbwe + 1, firstStmw);
+    EXPECT_EQ(model.executed.back().instruction, 0x7DF283A6u); // mtspr 530,r15 (IVOR34)
+}
+
+TEST_P(Connect, ResetLineIsAssertedAroundTheDebugRequest) {
+    ASSERT_EQ(RunConnect(), CONNECT_OK);
+    const char* pin = GetParam() == Cable::Macraigor ? "write_pin" : "set_pin_values";
+    const std::vector<fakes::Call> pins = harness.Library().Calls(pin);
+    ASSERT_EQ(pins.size(), 2u);
+    const std::uint64_t active = GetParam() == Cable::Macraigor ? 1 : 0;
+    EXPECT_EQ(pins[0].args[0], active);
+    EXPECT_EQ(pins[1].args[0], 1 - active);
+    // The control register is written between the two.
+    const std::vector<fakes::Call> calls = harness.Calls();
+    std::size_t assert = 0;
+    std::size_t release = 0;
+    for (std::size_t i = 0, seen = 0; i < calls.size(); ++i) {
+        if (calls[i].name == pin) {
+            (seen++ == 0 ? assert : release) = i;
+        }
+    }
+    std::vector<fakes::Call> between(calls.begin() + static_cast<std::ptrdiff_t>(assert) + 1,
+                                     calls.begin() + static_cast<std::ptrdiff_t>(release));
+    const std::vector<std::string> trace = GetParam() == Cable::Macraigor
+                                               ? DecodeMacraigorLog(between)
+                                               : WithoutFlushes(DecodePeLog(between));
+    EXPECT_EQ(trace, (std::vector<std::string>{"IR10:012", "DR32:00000005"}));
+}
+
+TEST_P(Connect, UnknownIdcodeGives105AndLeavesTheDescription) {
+    model.idcode = 0x0813701D;
+    EXPECT_EQ(RunConnect(), CONNECT_NO_DEVICE);
+    EXPECT_EQ(idcode, 0x0813701Du);
+    ExpectFailure("Could not establish communication with device!",
+                  "ERROR: Could not establish communication with device.");
+    EXPECT_TRUE(target.m_strName.empty());
+    EXPECT_EQ(target.m_nPartCode, 0);
+    EXPECT_TRUE(harness.Library()
+                    .Calls(GetParam() == Cable::Macraigor ? "write_pin" : "set_pin_values")
+                    .empty());
+}
+
+TEST_P(Connect, CoreThatNeverHaltsGives102AfterExactly22Tests) {
+    model.halted = false;
+    EXPECT_EQ(RunConnect(), CONNECT_NO_DEBUG_MODE);
+    EXPECT_EQ(model.statusCommands, 22);
+    ExpectFailure("Could not enter debug mode!", "ERROR: Could not enter debug mode.");
+    EXPECT_EQ(target.m_strName, "VRK8124");
+    EXPECT_TRUE(model.executed.empty());
+}
+
+TEST_P(Connect, CoreThatHaltsAtTheTwentySecondTestConnects) {
+    model.haltsAtTest = 22;
+    EXPECT_EQ(RunConnect(), CONNECT_OK);
+    EXPECT_EQ(model.registerWrites[1], (std::pair<std::uint32_t, std::uint32_t>{18, 4}));
+    EXPECT_EQ(model.statusCommandsAtWrite[1], 22);
+}
+
+TEST_P(Connect, KeywordWithoutItsSignatureGives104) {
+    model.StoreWord(kMcuId, 0x81240001);
+    model.StoreWord(kKeyword, 0x5AD03C00);
+    EXPECT_EQ(RunConnect(), CONNECT_BAD_KEYWORD);
+    ExpectFailure("Error in Flash Shadow Row Keyword.", "ERROR: Bad shadow row keyword.");
+    EXPECT_EQ(nFlashVersion, 1);
+    EXPECT_EQ(pFlashLayout->m_dwShadowKeyword, 0u);
+    EXPECT_TRUE(model.tlbWrites.empty());
+}
+
+TEST_P(Connect, ThreeWorkingBlocksGive103) {
+    model.StoreWord(kMcuId, 0x81240002);
+    model.StoreWord(kKeyword, 0x5AC00E00);
+    EXPECT_EQ(RunConnect(), CONNECT_NO_WORKING_FLASH);
+    ExpectFailure("No working flash to program or erase.", "ERROR: No Flash to Program or Erase!");
+    EXPECT_EQ(pFlashLayout->m_dwShadowKeyword, 0x5AC00E00u);
+    EXPECT_EQ(pFlashLayout->m_bContiguous, 0);
+    EXPECT_EQ(pFlashLayout->m_dwUsableSize, 0u);
+    EXPECT_TRUE(model.tlbWrites.empty());
+}
+
+TEST_P(Connect, RemappedWorkingBlocksAppearFromAddressZero) {
+    model.StoreWord(kMcuId, 0x81240001);
+    model.StoreWord(kKeyword, 0x5AC03C00); // bits 13..10: 0x40000, 0x60000, 0x80000, 0xA0000
+    ASSERT_EQ(RunConnect(), CONNECT_OK);
+    EXPECT_EQ(pFlashLayout->m_bContiguous, 0);
+    EXPECT_EQ(pFlashLayout->m_dwUsableSize, 0x80000u);
+    EXPECT_EQ(pFlashLayout->m_dwShadowKeyword, 0x5AC03C00u);
+
+    std::vector<TlbEntry> expected = {
+        {0x10000000, 0xC0000500, 0x1130000A, 0x1130003F},
+        {0x10010000, 0xC0000500, 0xFFF0000A, 0xFFF0003F},
+        {0x10030000, 0xC0000400, 0x40000008, 0x4000003F},
+        {0x10040000, 0xC0000500, 0xC3F00008, 0xC3F0003F},
+        {0x10020000, 0xC0000700, 0x20000000, 0x2000003F},
+    };
+    for (std::uint32_t page = 0; page < 8; ++page) {
+        const std::uint32_t physical = 0x40000 + page * 0x10000;
+        expected.push_back(
+            {0x10000000 + (31 - page) * 0x10000, 0xC0000300, page * 0x10000, physical + 0x3F});
+        EXPECT_EQ(pFlashLayout->m_aPageMap[page].dwVirtual, page * 0x10000);
+        EXPECT_EQ(pFlashLayout->m_aPageMap[page].dwPhysical, physical);
+    }
+    expected.push_back({0x10050000, 0xC0000200, 0x001FC000, 0x001FC03F});
+    expected.push_back({0x10060000, 0xC0000100, 0x00FFF000, 0x00FFF03F});
+    EXPECT_EQ(model.tlbWrites, expected);
+    EXPECT_EQ(pFlashLayout->m_aPageMap[8].dwPhysical, 0u);
+}
+
+TEST_P(Connect, ScatteredWorkingBlocksMapInAscendingPhysicalOrder) {
+    model.StoreWord(kMcuId, 0x81240001);
+    // bits 13, 9, 5, 3: 0x40000, 0xC0000, 0x140000, 0x180000; bit 1 is left over
+    model.StoreWord(kKeyword, 0x5AC0222A);
+    ASSERT_EQ(RunConnect(), CONNECT_OK);
+    const std::uint32_t blocks[4] = {0x40000, 0xC0000, 0x140000, 0x180000};
+    for (std::uint32_t page = 0; page < 8; ++page) {
+        EXPECT_EQ(pFlashLayout->m_aPageMap[page].dwPhysical,
+                  blocks[page / 2] + (page % 2) * 0x10000);
+    }
+    EXPECT_EQ(model.tlbWrites.size(), 15u);
+}
+
+TEST_P(Connect, IdcodeVersionFieldIsIgnoredButReturned) {
+    model.idcode = 0x1800001D;
+    EXPECT_EQ(RunConnect(), CONNECT_OK);
+    EXPECT_EQ(idcode, 0x1800001Du);
+    EXPECT_EQ(target.m_nPartCode, PART_VRK8124);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, TapOperations, ::testing::ValuesIn(kAllCables), CableTestName);
+INSTANTIATE_TEST_SUITE_P(Cables, Connect, ::testing::ValuesIn(kAllCables), CableTestName);
+
+// ---- Flash version and layout completion ----
+
+struct VersionCase {
+    const char* name;
+    std::uint32_t idcode;
+    std::uint32_t mcuId;
+    std::uint32_t marker;
+    std::uint32_t keyword;
+    const char* part;
+    std::int32_t version;
+    std::uint32_t usable;
+    std::uint32_t keywordStored;
+    std::uint32_t sramSize;
+};
+
+class FlashVersion : public EngineOnCable {};
+
+TEST_P(FlashVersion, ConnectCompletesTheLayoutByVersion) {
+    const VersionCase cases[] = {
+        {"8124 rev 0", 0x0800001D, 0x81240000, 0, 0, "VRK8124", 0x10, 0x200000, 0x5ACFFFFF,
+         0x10000},
+        {"8124 rev 1 full", 0x0800001D, 0x81240001, 0, 0x5ACFFFFF, "VRK8124", 1, 0x1E0000,
+         0x5ACFFFFF, 0x10000},
+        {"8124 rev 2 low and mid", 0x0800001D, 0x81240002, 0, 0x5ACFF000, "VRK8124", 1, 0x80000,
+         0x5ACFF000, 0x10000},
+        {"8124 rev 1 ten of eleven", 0x0800001D, 0x81240001, 0, 0x5ACFFFFD, "VRK8124", 1, 0x80000,
+         0x5ACFFFFD, 0x10000},
+        {"8124 rev 3", 0x0800001D, 0x81240003, 0x4B544155, 0, "VRK8124", 3, 0x1E0000, 0x5ACFFFFF,
+         0x10000},
+        {"8124 rev 3 KTAV", 0x0800001D, 0x81240003, 0x4B544156, 0, "VRK8124", 4, 0x1E0000,
+         0x5ACFFFFF, 0x10000},
+        {"8124 rev 5", 0x0800001D, 0x81240005, 0, 0, "VRK8124", 4, 0x1E0000, 0x5ACFFFFF, 0x10000},
+        {"8124 rev 7 KTAV", 0x0800001D, 0x81240007, 0x4B544156, 0, "VRK8124", 4, 0x1E0000,
+         0x5ACFFFFF, 0x10000},
+        {"8124 rev 8", 0x0800001D, 0x81240008, 0x4B544156, 0, "VRK8124", 0x10, 0x200000, 0x5ACFFFFF,
+         0x10000},
+        {"8124 rev 9", 0x0800001D, 0x81240009, 0, 0, "VRK8124", 0x10, 0x200000, 0x5ACFFFFF,
+         0x10000},
+        {"8123", 0x0802301D, 0x81230000, 0, 0, "VRK8123", 0x100, 0x180000, 0, 0x10000},
+        {"8114 rev 0", 0x0801401D, 0x81140000, 0, 0, "VRK8114", 0x1000, 0x100000, 0, 0x10000},
+        {"8114 rev 1", 0x0811401D, 0x81140001, 0, 0, "VRK8114", 0x1001, 0x100000, 0, 0x10000},
+        {"8114 rev 0x10", 0x0801401D, 0x81140010, 0, 0, "VRK8114", 0x1002, 0x100000, 0, 0x10000},
+        {"8135", 0x0813501D, 0x81350000, 0, 0, "VRK8135", 0x1100, 0x200000, 0x5ACFFFFF, 0x10000},
+        {"8135 with another number", 0x0813501D, 0x81240000, 0, 0, "VRK8135", 0x10, 0x200000,
+         0x5ACFFFFF, 0x10000},
+        {"8137", 0x0813501D, 0x81370000, 0, 0, "VRK8137", 0x1200, 0x200000, 0x5ACFFFFF, 0x10000},
+        {"8137 rev 0x10", 0x0813501D, 0x81370010, 0, 0, "VRK8137", 0x1201, 0x200000, 0x5ACFFFFF,
+         0x14000},
+        {"8136", 0x0813601D, 0x81360000, 0, 0, "VRK8136", 0x1300, 0x300000, 0, 0x20000},
+        {"8112", 0x0811201D, 0x81120000, 0, 0, "VRK8112", 0x1500, 0x100000, 0, 0xC000},
+        {"8113", 0x0801401D, 0x81130000, 0, 0, "VRK8113", 0x1400, 0xC0000, 0, 0xC000},
+        {"8131", 0x0813101D, 0x81310000, 0, 0, "VRK8131", 0x1600, 0x100000, 0, 0x30000},
+        {"unknown number", 0x0813101D, 0x81990000, 0, 0, "VRK8131", 0x10, 0x200000, 0x5ACFFFFF,
+         0x30000},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTarget fresh;
+        harness.Select(GetParam(), fresh);
+        fresh.idcode = c.idcode;
+        fresh.StoreWord(kMcuId, c.mcuId);
+        fresh.StoreWord(kMarker, c.marker);
+        fresh.StoreWord(kKeyword, c.keyword);
+        FreeFlashLayout(pFlashLayout);
+        BuildFlashLayout(PartCodeFromIdcode(c.idcode));
+        CTargetDescription description;
+        CFlashProgrammer programmer(&description);
+        std::uint32_t id = 0;
+        ASSERT_EQ(programmer.Connect(&id), CONNECT_OK);
+        EXPECT_EQ(description.m_strName, c.part);
+        EXPECT_EQ(nFlashVersion, c.version);
+        EXPECT_EQ(pFlashLayout->m_dwUsableSize, c.usable);
+        EXPECT_EQ(pFlashLayout->m_bContiguous, 1);
+        EXPECT_EQ(pFlashLayout->m_dwShadowKeyword, c.keywordStored);
+        EXPECT_EQ(description.m_dwSramSize, c.sramSize);
+        EXPECT_EQ(fresh.stmwBases.size(), c.sramSize / 128);
+        EXPECT_EQ(fresh.tlbWrites.size(), 6u);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_P(FlashVersion, AFailedIdentificationReadRefinesNothingAndGivesVersion0x10) {
+    model.idcode = 0x0813501D;
+    model.StoreWord(kMcuId, 0x81370010);
+    model.rwcsFixed = 0x2; // every Nexus read fails
+    BuildFlashLayout(PART_VRK8135);
+    std::uint32_t id = 0;
+    EXPECT_EQ(engine.Connect(&id), CONNECT_OK);
+    EXPECT_EQ(target.m_strName, "VRK8135");
+    EXPECT_EQ(nFlashVersion, 0x10);
+    EXPECT_EQ(pFlashLayout->m_dwUsableSize, 0x200000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, FlashVersion, ::testing::ValuesIn(kAllCables), CableTestName);
+
+// ---- Part codes ----
+
+TEST(PartCode, MaskedIdcodeSelectsThePart) {
+    const std::pair<std::uint32_t, std::int32_t> cases[] = {
+        {0x0800001D, 101}, {0x1800001D, 101}, {0xF802301D, 102}, {0x0801401D, 103},
+        {0x2811401D, 103}, {0x0813501D, 104}, {0x0813601D, 106}, {0x0813101D, 109},
+        {0x0811201D, 107}, {0x0813701D, 0},   {0x0800001C, 0},   {0x00000000, 0},
+        {0xFFFFFFFF, 0},   {0x0800101D, 0},
+    };
+    for (const auto& [id, code] : cases) {
+        EXPECT_EQ(PartCodeFromIdcode(id), code) << std::hex << id;
+    }
+}
+
+// ---- Cable opening ----
+
+using CableOpening = EngineOnCable;
+
+TEST_P(CableOpening, OpensThePortOfTheCable) {
+    if (GetParam() == Cable::Macraigor) {
+        engine.OpenMacraigorCable();
+        const std::vector<fakes::Call> init = harness.Library().Calls("init_jtag_controller");
+        ASSERT_EQ(init.size(), 1u);
+        EXPECT_EQ(init[0].args, (std::vector<std::uint64_t>{1, 1}));
+    } else {
+        const bool usb = GetParam() == Cable::PeUsb;
+        engine.OpenPeCable(usb);
+        const std::vector<fakes::Call> open = harness.Library().Calls("open_port");
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(open[0].args, (std::vector<std::uint64_t>{usb ? 3u : 1u, 1}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, CableOpening, ::testing::ValuesIn(kAllCables), CableTestName);
+
+} // namespace
+} // namespace enginetest
