@@ -4,8 +4,10 @@
 #include "sim/standin/standin_exports.h"
 #include "sim/standin/tap_walk.h"
 
+#include <array>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -40,8 +42,21 @@ bool Clock(Cable& cable, bool tms, bool tdi) {
     return tdo;
 }
 
+// The paths between every pair of states, worked out once.
+const std::vector<bool>& CachedPath(TapState from, TapState to) {
+    using Row = std::array<std::vector<bool>, kTapStates>;
+    static const std::array<Row, kTapStates> table = [] {
+        std::array<Row, kTapStates> paths;
+        for (int f = 0; f < kTapStates; ++f)
+            for (int t = 0; t < kTapStates; ++t)
+                paths[f][t] = TapPath(static_cast<TapState>(f), static_cast<TapState>(t));
+        return paths;
+    }();
+    return table[static_cast<int>(from)][static_cast<int>(to)];
+}
+
 void Walk(Cable& cable, TapState to) {
-    for (bool tms : TapPath(cable.state, to))
+    for (bool tms : CachedPath(cable.state, to))
         Clock(cable, tms, false);
 }
 

@@ -1,14 +1,17 @@
 // Test-side access to the recording fake cable libraries.
 //
 // The fakes are shared libraries with the real names (libunitppcnexus.so, libjtag_wig.so,
-// libjtag_usb.so, libjtag_pci.so), built into <build>/lib-fakes/. A test binary gets them by
-// name through the real dynamic loader: register it with
-//     flasher_add_test(<name> <label> <sources> ENVIRONMENT LD_LIBRARY_PATH=${FLASHER_FAKES_DIR})
-// and link `flasher_fake_control`. Variants for failure cases, each in a folder of its own
-// (use it as LD_LIBRARY_PATH of a separate test binary):
-//     ${FLASHER_FAKES_MISSING61_DIR}/libunitppcnexus.so   lacks set_bdm_lightning_speed (61st)
-//     ${FLASHER_FAKES_MISSING44_DIR}/libunitppcnexus.so   lacks data_exchange16 (44th)
-//     ${FLASHER_FAKES_WIG_MISSING_DIR}/libjtag_wig.so     lacks state_jump (3rd of the first set)
+// libjtag_usb.so, libjtag_pci.so; also liblisa.so and libwiggler_alt.so with the first name
+// set), built into <build>/lib-fakes/. A test binary gets them by name through the real
+// dynamic loader: register it with
+//     flasher_add_test(<name> <label> <sources>
+//                      ENVIRONMENT LD_LIBRARY_PATH=${PROJECT_BINARY_DIR}/lib-fakes)
+// and link `flasher_fake_control` (which also builds the fakes). Variants for failure cases,
+// each in a folder of its own: use it as LD_LIBRARY_PATH of a separate test binary, and give
+// that binary's tests names of their own (ctest keys test properties by test name):
+//     <build>/lib-fakes-missing61/libunitppcnexus.so   lacks set_bdm_lightning_speed (61st)
+//     <build>/lib-fakes-missing44/libunitppcnexus.so   lacks data_exchange16 (44th)
+//     <build>/lib-fakes-wig-missing/libjtag_wig.so     lacks state_jump (3rd of the first set)
 //
 // Every exported entry point records its call: the export name, every argument as an
 // unsigned 64-bit number (pointers as 0) and, for scan_io/scan_out (Jtag_ScanIO/Jtag_ScanOut),
