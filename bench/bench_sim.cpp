@@ -1,6 +1,7 @@
 // Simulated TCK clocks per second while a JTAG master scans Nexus word writes and reads into
 // SRAM, the traffic that dominates a download. Prints "tck_per_s N".
 #include "sim/board.h"
+#include "sim/testing.h"
 #include "tests/sim/jtag_driver.h"
 
 #include <chrono>
@@ -28,5 +29,20 @@ int main(int argc, char** argv) {
     std::printf("rounds %ld tck %llu seconds %.3f check %08x\n", rounds,
                 static_cast<unsigned long long>(clocks), seconds.count(), check);
     std::printf("tck_per_s %.0f\n", static_cast<double>(clocks) / seconds.count());
+
+    // For reference: the running core, in a counted loop in SRAM (4 instructions per TCK).
+    namespace vt = vrksim::testing;
+    vt::ResetCore(board);
+    vt::MapLikeConnect(board);
+    const std::uint32_t loop[] = {0x38600000, 0x3C800100,
+                                  0x7C8903A6,              // li r3,0; lis r4,256; mtctr r4
+                                  0x38630001, 0x4200FFFC}; // 1: addi r3,r3,1; bdnz 1b
+    vt::LoadWords(0x40001000, loop, board);
+    vt::SetPc(0x40001000, board);
+    const auto coreStart = std::chrono::steady_clock::now();
+    const vt::RunResult run = vt::Run(20000000, board);
+    const std::chrono::duration<double> coreSeconds = std::chrono::steady_clock::now() - coreStart;
+    std::printf("core_instructions_per_s %.0f\n",
+                static_cast<double>(run.instructions) / coreSeconds.count());
     return 0;
 }

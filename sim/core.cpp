@@ -73,6 +73,7 @@ void Core::Reset(Bus* bus) {
     m_spr.fill(0);
     m_spr[spr::kPvr] = kPvr;
     m_tlb.fill(TlbEntry{});
+    m_recent.fill(Recent{});
     m_trap = Trap::None;
     m_feed = false;
     m_tbBase = 0;
@@ -125,6 +126,7 @@ void Core::WriteSpr(unsigned number, std::uint32_t value) {
 }
 
 void Core::WriteTlb1(unsigned entry, std::uint32_t mas1, std::uint32_t mas2, std::uint32_t mas3) {
+    m_recent.fill(Recent{});
     TlbEntry& e = m_tlb[entry & 31];
     e.mas1 = mas1;
     e.mas2 = mas2;
@@ -155,6 +157,12 @@ bool Core::DataFault(Trap trap, std::uint32_t address, bool store) {
 }
 
 bool Core::Translate(std::uint32_t address, Access access, std::uint32_t& physical) {
+    Recent& recent = m_recent[static_cast<unsigned>(access)];
+    const std::uint32_t msrBits = msr & (msrbit::kPr | msrbit::kIs | msrbit::kDs);
+    if (recent.valid && recent.block == address >> 10 && recent.msrBits == msrBits) {
+        physical = recent.physical | (address & 0x3FF);
+        return true;
+    }
     const bool space = (msr & (access == Access::Fetch ? msrbit::kIs : msrbit::kDs)) != 0;
     for (const TlbEntry& e : m_tlb) {
         if (!e.valid || e.space != space || (address & ~e.mask) != e.effective) {
@@ -179,6 +187,7 @@ bool Core::Translate(std::uint32_t address, Access access, std::uint32_t& physic
                        : DataFault(Trap::DataStorage, address, access == Access::Write);
         }
         physical = e.real | (address & e.mask);
+        recent = {true, address >> 10, msrBits, physical & ~0x3FFu};
         return true;
     }
     return access == Access::Fetch ? Fault(Trap::InstTlbMiss)

@@ -109,7 +109,17 @@ private:
     bool ExecSprAccess(std::uint32_t word, unsigned xo);
     bool TrapIf(unsigned to, std::uint32_t a, std::uint32_t b);
 
+    // Last translation per access kind, for one 1 KiB block (every page is a multiple of that,
+    // so the first matching entry is the same within the block). Cleared by tlbwe.
+    struct Recent {
+        bool valid = false;
+        std::uint32_t block = 0;   // effective address >> 10
+        std::uint32_t msrBits = 0; // PR, IS, DS when it was made
+        std::uint32_t physical = 0;
+    };
+
     Bus* m_bus = nullptr;
+    std::array<Recent, 3> m_recent{};
     std::array<std::uint32_t, 1024> m_spr{};
     std::array<TlbEntry, 32> m_tlb{};
     Trap m_trap = Trap::None;

@@ -82,7 +82,11 @@ protected:
         jtag.WriteRegister(0x20, exit);
         jtag.Resume(kEntry - 4);
         for (int i = 0; i < 2000; ++i) {
-            if ((jtag.ReadRegister(0x30) & 0x00F00000) != 0) {
+            const std::uint32_t dbsr = jtag.ReadRegister(0x30);
+            if ((dbsr & 0x00F00000) != 0) {
+                EXPECT_EQ(dbsr, kIac1);
+                jtag.WriteRegister(0x30, 0x00400000); // another bit: IAC1 stays
+                EXPECT_EQ(jtag.ReadRegister(0x30), kIac1);
                 jtag.WriteRegister(0x30, 0xFFFFFFFF);
                 return true;
             }

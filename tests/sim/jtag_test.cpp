@@ -89,6 +89,22 @@ TEST_F(JtagTest, PauseAndResumeKeepsTheShift) {
     EXPECT_EQ(id, 0x0800001Du);
 }
 
+TEST_F(JtagTest, ToolTapWalkEndsInRunTestIdleFromResetOrIdle) {
+    // TMS 0x6A, bit 0 first: through Capture-DR, Pause-DR and Update-DR back to idle.
+    const auto walk = [this] {
+        for (int i = 0; i < 8; ++i) {
+            board.Clock(((0x6A >> i) & 1) != 0, false);
+        }
+    };
+    for (int i = 0; i < 5; ++i) {
+        board.Clock(true, false); // Test-Logic-Reset
+    }
+    walk();
+    EXPECT_EQ(jtag.ReadIdcode(), 0x0800001Du);
+    walk(); // from Run-Test/Idle
+    EXPECT_EQ(jtag.ReadIdcode(), 0x0800001Du);
+}
+
 TEST_F(JtagTest, DebugModuleStatusBits) {
     jtag.SelectDebugModule();
     const std::uint32_t running = jtag.Status();
