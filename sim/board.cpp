@@ -485,6 +485,10 @@ Board::~Board() {
 bool Board::Clock(bool tms, bool tdi) {
     Impl& b = *m_impl;
     ++b.counters.tck;
+    if ((b.faults & kTdoFaults) != 0) { // cable unplugged: only the core goes on
+        b.Advance();
+        return Has(b.faults, Fault::TdoStuckHigh);
+    }
     const TapState state = b.tap;
     bool tdo = true; // not driven: the pull-up
     if (state == S::ShiftDr || state == S::ShiftIr) {
@@ -517,18 +521,14 @@ bool Board::Clock(bool tms, bool tdi) {
         b.goPending = false;
         b.nexusData = false;
     }
-    if (b.Running()) {
-        b.Run(kInstructionsPerTck);
-    } else {
-        b.bus.cycles += kInstructionsPerTck;
-    }
-    if ((b.faults & kTdoFaults) != 0) {
-        tdo = Has(b.faults, Fault::TdoStuckHigh);
-    }
+    b.Advance();
     return tdo;
 }
 
 void Board::SetReset(bool active) {
+    if ((m_impl->faults & kTdoFaults) != 0) {
+        return; // the reset line goes through the unplugged cable too
+    }
     m_impl->DriveReset(active);
 }
 

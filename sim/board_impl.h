@@ -133,6 +133,14 @@ struct Board::Impl {
     void LeaveDebugMode(std::uint32_t nextPc);
     // Runs up to `slots` instructions; stops early on entering debug mode.
     void Run(std::uint64_t slots);
+    // One TCK's worth of core time: the running core's instructions, the flash clock.
+    void Advance() {
+        if (Running()) {
+            Run(kInstructionsPerTck);
+        } else {
+            bus.cycles += kInstructionsPerTck;
+        }
+    }
     bool IacHit();
 
     std::uint32_t ReadNexus(std::uint32_t reg) const;

@@ -231,6 +231,12 @@ TEST(ExecFaultTest, UnpluggedCableReadsStuckTdo) {
     EXPECT_EQ(jtag.ReadIdcode(), 0u);
     board.SetFaults(static_cast<std::uint32_t>(vrksim::Fault::TdoStuckHigh));
     EXPECT_EQ(jtag.ReadIdcode(), 0xFFFFFFFFu);
+    board.SetReset(true); // does not reach the board either
+    board.SetFaults(0);
+    jtag.SelectDebugModule();
+    EXPECT_EQ(jtag.Status() & 0x040, 0u);
+    jtag.ResetTap(); // plugged in again: a TAP reset brings the link back
+    EXPECT_EQ(jtag.ReadIdcode(), 0x0800001Du);
 }
 
 } // namespace
