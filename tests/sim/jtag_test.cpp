@@ -3,6 +3,8 @@
 #include "tests/sim/jtag_driver.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -186,6 +188,29 @@ TEST_F(JtagTest, DebugRegistersReadBack) {
     }
     jtag.WriteRegister(0x31, 0x80800000);
     EXPECT_EQ(jtag.ReadRegister(0x31), 0x80800000u);
+}
+
+TEST_F(JtagTest, TwoThreadsTakingTheMutexPerScanSequenceNeverMixTheirScans) {
+    jtag.SelectDebugModule();
+    jtag.ResetIntoDebugMode();
+    jtag.WriteRegister(0x20, 0x40001168);
+    int badIds = 0;
+    int badIacs = 0;
+    std::thread other([&] {
+        JtagDriver mine(board);
+        for (int i = 0; i < 500; ++i) {
+            std::lock_guard lock(board.Mutex());
+            mine.SelectDebugModule();
+            badIacs += mine.ReadRegister(0x20) != 0x40001168 ? 1 : 0;
+        }
+    });
+    for (int i = 0; i < 500; ++i) {
+        std::lock_guard lock(board.Mutex());
+        badIds += jtag.ReadIdcode() != 0x0800001D ? 1 : 0;
+    }
+    other.join();
+    EXPECT_EQ(badIds, 0);
+    EXPECT_EQ(badIacs, 0);
 }
 
 } // namespace
