@@ -247,12 +247,12 @@ std::uint32_t Board::Impl::ReadDebugRegister(std::uint32_t select) const {
     case dbgreg::kControl:
         return control;
     case dbgreg::kDbsr:
-        return const_cast<Core&>(core).SprStorage(spr::kDbsr);
+        return core.SprStorage(spr::kDbsr);
     case dbgreg::kDbcr0:
-        return const_cast<Core&>(core).SprStorage(spr::kDbcr0);
+        return core.SprStorage(spr::kDbcr0);
     default:
         if (select >= dbgreg::kIac1 && select <= dbgreg::kIac4) {
-            return const_cast<Core&>(core).SprStorage(spr::kIac1 + select - dbgreg::kIac1);
+            return core.SprStorage(spr::kIac1 + select - dbgreg::kIac1);
         }
         return 0;
     }

@@ -74,6 +74,7 @@ public:
     Trap LastTrap() const { return m_trap; }
     // Raw SPR storage, bypassing write side effects (the debug module sets DBSR bits).
     std::uint32_t& SprStorage(unsigned number) { return m_spr[number & 1023]; }
+    std::uint32_t SprStorage(unsigned number) const { return m_spr[number & 1023]; }
 
     std::array<std::uint32_t, 32> gpr{};
     std::uint32_t cr = 0, lr = 0, ctr = 0, xer = 0, msr = 0, pc = 0;
