@@ -1,0 +1,274 @@
+#include "ui/uithread.h"
+
+#include "engine/activitylist.h"
+#include "platform/clock.h"
+#include "platform/format.h"
+#include "platform/listbox.h"
+#include "ui/activitydlg.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+double dParseTime = 0.0;
+double dEraseTime = 0.0;
+double dProgramTime = 0.0;
+double dVerifyTime = 0.0;
+double dUploadTime = 0.0;
+double dTotalTime = 0.0;
+std::uint8_t bParseTimed = 0;
+std::uint8_t bEraseTimed = 0;
+std::uint8_t bProgramTimed = 0;
+std::uint8_t bVerifyTimed = 0;
+std::uint8_t bUploadTimed = 0;
+std::int8_t nTimedPhases = 0;
+int bOperationFinished = 0;
+
+namespace {
+
+// What each timed kind shows, where its time goes and how it is logged.
+struct Phase {
+    int kind;
+    const char* word;
+    double* time;
+    std::uint8_t* timed;
+    const char* minutesLine;
+    const char* secondsLine;
+};
+
+const std::array<Phase, 5> kPhases{{
+    // In the order of the lines on success.
+    {OPERATION_PARSE, "Parsing file", &dParseTime, &bParseTimed,
+     "Parsed file in %d minutes and %0.1f seconds.", "Parsed file in %0.1f seconds."},
+    {OPERATION_ERASE, "Erasing", &dEraseTime, &bEraseTimed,
+     "Erase performed in %d minutes and %0.1f seconds.", "Erase performed in %0.1f seconds."},
+    {OPERATION_PROGRAM, "Programming", &dProgramTime, &bProgramTimed,
+     "Program performed in %d minutes and %0.1f seconds.", "Program performed in %0.1f seconds."},
+    {OPERATION_VERIFY, "Verifying", &dVerifyTime, &bVerifyTimed,
+     "Verify performed in %d minutes and %0.1f seconds.", "Verify performed in %0.1f seconds."},
+    {OPERATION_UPLOAD, "Uploading", &dUploadTime, &bUploadTimed,
+     "Upload performed in %d minutes and %0.1f seconds.", "Upload performed in %0.1f seconds."},
+}};
+
+const Phase* FindPhase(int kind) {
+    for (const Phase& phase : kPhases)
+        if (phase.kind == kind)
+            return &phase;
+    return nullptr;
+}
+
+constexpr int IDC_ACTIVITY = 1074;
+constexpr int IDC_SECONDS = 1075;
+constexpr int IDC_TOTAL_SECONDS = 1076;
+constexpr int IDC_TOTAL_LABEL = 1077;
+constexpr int IDC_MINUTES = 1080;
+constexpr int IDC_TOTAL_MINUTES = 1082;
+
+constexpr std::array<int, 10> kBitmapIds = {146, 147, 148, 149, 151, 152, 153, 154, 155, 156};
+
+// A time as it is shown: rounded to the tenth of a second exactly as "%0.1f" shows it, then split
+// into whole minutes and the seconds within the minute, so that a time just under a whole
+// minute reads as the next minute and never as "60.0" seconds.
+struct ShownTime {
+    double total;
+    int minutes;
+    double seconds;
+};
+
+ShownTime ShowTime(double t) {
+    const double rounded = std::strtod(platform::Format("%0.1f", t).c_str(), nullptr);
+    return {rounded, static_cast<int>(rounded / 60.0),
+            CUIThread::SecondsWithinMinute(rounded, 60.0)};
+}
+
+void ComputeTotalTime() {
+    dTotalTime = dVerifyTime + dEraseTime + dProgramTime + dUploadTime + dParseTime;
+}
+
+} // namespace
+
+std::string PhaseTimeLine(int kind, double seconds) {
+    const Phase* phase = FindPhase(kind);
+    if (phase == nullptr)
+        return {};
+    const ShownTime shown = ShowTime(seconds);
+    if (shown.total >= 60.0)
+        return platform::Format(phase->minutesLine, shown.minutes, shown.seconds);
+    return platform::Format(phase->secondsLine, shown.total);
+}
+
+std::string TotalTimeLine(double seconds) {
+    const ShownTime shown = ShowTime(seconds);
+    return platform::Format("Total time is %d minutes and %0.1f seconds.", shown.minutes,
+                            shown.seconds);
+}
+
+CUIThread::CUIThread() = default;
+
+CUIThread::~CUIThread() {
+    for (CBitmap& bitmap : m_aBitmap)
+        bitmap.DeleteObject();
+}
+
+BOOL CUIThread::InitInstance() {
+    for (std::size_t i = 0; i < m_aBitmap.size(); ++i)
+        m_aBitmap[i].LoadBitmap(kBitmapIds[i]);
+    for (const Phase& phase : kPhases) {
+        *phase.time = 0.0;
+        *phase.timed = 0;
+    }
+    dTotalTime = 0.0;
+    nTimedPhases = 0;
+    return TRUE;
+}
+
+const MessageMap* CUIThread::GetMessageMap() const {
+    static const MessageMap map(
+        CWinThread::GetMessageMap(),
+        {msgmap::ThreadMessage(WM_START_OPERATION, &CUIThread::OnStartOperation),
+         msgmap::ThreadMessage(WM_FINISH_OPERATION, &CUIThread::OnFinish),
+         msgmap::ThreadMessage(WM_NEXT_OPERATION, &CUIThread::OnNextOperation)});
+    return &map;
+}
+
+double CUIThread::SecondsWithinMinute(double t, double divisor) {
+    while (t >= divisor)
+        t -= divisor;
+    return t;
+}
+
+void CUIThread::WaitTick(std::uint32_t milliseconds) {
+    platform::Sleep(milliseconds);
+}
+
+void CUIThread::OnStartOperation(WPARAM kind, LPARAM) {
+    m_pActivityDlg = new CActivityDlg(nullptr);
+    m_pActivityDlg->m_ppOwnerPointer = &m_pActivityDlg;
+    bOperationFinished = 0;
+    if (static_cast<int>(kind) == OPERATION_PENDING)
+        return;
+    if (m_pActivityDlg != nullptr)
+        m_pActivityDlg->ShowWindow(SW_SHOWNORMAL);
+    TimePhase(static_cast<int>(kind));
+}
+
+void CUIThread::OnNextOperation(WPARAM kind, LPARAM) {
+    if (bOperationFinished)
+        return;
+    if (m_pActivityDlg != nullptr)
+        m_pActivityDlg->ShowWindow(SW_SHOWNORMAL);
+    TimePhase(static_cast<int>(kind));
+}
+
+void CUIThread::OnFinish(WPARAM code, LPARAM) {
+    Finish(static_cast<int>(code));
+}
+
+void CUIThread::TimePhase(int kind) {
+    if (const Phase* phase = FindPhase(kind)) {
+        *phase->timed = 1;
+        ++nTimedPhases;
+    }
+    const std::uint64_t t0 = platform::ProcessMilliseconds();
+    int dots = 0;
+    for (;;) {
+        platform::MSG waiting;
+        if (platform::PeekMessage(&waiting, platform::kNoWindow, WM_FINISH_OPERATION,
+                                  WM_NEXT_OPERATION, platform::PM_NOREMOVE))
+            return; // the message loop delivers it next
+        const double elapsed = static_cast<double>(platform::ProcessMilliseconds() - t0) / 1000.0;
+        if (!TimingPass(kind, elapsed, dots))
+            return;
+        WaitTick(kActivityTick);
+        dots = (dots + 1) % 8;
+    }
+}
+
+bool CUIThread::TimingPass(int kind, double elapsed, int dots) {
+    SetText(IDC_TOTAL_LABEL, "Total time:");
+    const Phase* phase = FindPhase(kind);
+    SetText(IDC_ACTIVITY, std::string(phase ? phase->word : "") +
+                              std::string(static_cast<std::size_t>(dots), '.'));
+    if (phase != nullptr)
+        *phase->time = elapsed;
+
+    if (kind == OPERATION_ERASE && elapsed > kEraseTimeLimit) {
+        bEraseTimeout = true;
+        Finish(0);
+        return false;
+    }
+    if (kind == OPERATION_PROGRAM && elapsed > kProgramTimeLimit) {
+        bProgramTimeout = true;
+        Finish(0);
+        return false;
+    }
+
+    const ShownTime phaseTime = ShowTime(elapsed);
+    SetText(IDC_SECONDS, platform::Format("%0.1f sec", phaseTime.seconds));
+    SetText(IDC_MINUTES,
+            phaseTime.total >= 60.0 ? platform::Format("%d min", phaseTime.minutes) : "");
+
+    ComputeTotalTime();
+    const ShownTime total = ShowTime(dTotalTime);
+    SetText(IDC_TOTAL_SECONDS, platform::Format("%0.1f sec", total.seconds));
+    if (total.total >= 60.0)
+        SetText(IDC_TOTAL_MINUTES, platform::Format("%d min", total.minutes));
+    return true;
+}
+
+void CUIThread::Finish(int code) {
+    ComputeTotalTime();
+    if (code == FINISH_SUCCESS && !bOperationFinished && pActivityList != nullptr) {
+        for (const Phase& phase : kPhases)
+            if (*phase.timed)
+                pActivityList->AddString(PhaseTimeLine(phase.kind, *phase.time));
+        if (nTimedPhases > 1 && !bEraseTimeout && !bProgramTimeout)
+            pActivityList->AddString(TotalTimeLine(dTotalTime));
+        ScrollActivityList();
+    }
+    if (bOperationFinished)
+        return;
+    delete m_pActivityDlg;
+    m_pActivityDlg = nullptr;
+    bOperationFinished = 1;
+    platform::PostQuitMessage(0);
+}
+
+void CUIThread::SetText(int id, std::string_view text) {
+    if (m_pActivityDlg == nullptr)
+        return;
+    CActivityDlg& popup = *m_pActivityDlg;
+    CEdit* edit = nullptr;
+    switch (id) {
+    case IDC_ACTIVITY:
+        edit = &popup.m_editActivity;
+        break;
+    case IDC_SECONDS:
+        edit = &popup.m_editSeconds;
+        break;
+    case IDC_TOTAL_SECONDS:
+        edit = &popup.m_editTotalSeconds;
+        break;
+    case IDC_TOTAL_LABEL:
+        edit = &popup.m_editTotalLabel;
+        break;
+    case IDC_MINUTES:
+        edit = &popup.m_editMinutes;
+        break;
+    case IDC_TOTAL_MINUTES:
+        edit = &popup.m_editTotalMinutes;
+        break;
+    default:
+        return;
+    }
+    CActivityDlg::SetEditText(*edit, text);
+}
+
+platform::ThreadId StartProgressThread() {
+    auto* thread = new CUIThread;
+    if (!thread->CreateThread()) {
+        delete thread;
+        return 0;
+    }
+    return thread->m_nThreadID;
+}

@@ -1,0 +1,75 @@
+// The progress-timing thread: a user-interface thread per long operation that owns the
+// activity popup, times each phase of the operation, enforces the erase and program
+// time-outs, and on success writes the phase times to the activity list. It is driven only
+// by the thread messages of engine/progress.h and deletes itself when its thread ends.
+#pragma once
+
+#include "engine/progress.h"
+#include "platform/controls.h"
+#include "platform/winthread.h"
+
+#include <array>
+#include <cstdint>
+
+class CActivityDlg;
+
+// Timing state of the running operation, shared by all progress threads (only one operation
+// runs at a time) and touched only by the progress thread.
+extern double dParseTime;
+extern double dEraseTime;
+extern double dProgramTime;
+extern double dVerifyTime;
+extern double dUploadTime;
+extern double dTotalTime; // verify + erase + program + upload + parse
+extern std::uint8_t bParseTimed;
+extern std::uint8_t bEraseTimed;
+extern std::uint8_t bProgramTimed;
+extern std::uint8_t bVerifyTimed;
+extern std::uint8_t bUploadTimed;
+extern std::int8_t nTimedPhases; // start and next messages that carried a timed kind
+extern int bOperationFinished;   // set by the first finish, cleared by a start
+
+// The limits beyond which a phase has timed out, in seconds.
+inline constexpr double kEraseTimeLimit = 600.0;
+inline constexpr double kProgramTimeLimit = 360.0;
+// The refresh period of the popup, in milliseconds.
+inline constexpr std::uint32_t kActivityTick = 90;
+
+class CUIThread : public CWinThread {
+public:
+    CUIThread();
+    ~CUIThread() override;
+
+    // Loads the bitmaps and clears the timing state of the new operation.
+    BOOL InitInstance() override;
+    const MessageMap* GetMessageMap() const override;
+
+    // t less as many whole divisors as it holds: the seconds within the minute for 60.0.
+    static double SecondsWithinMinute(double t, double divisor);
+    // Waits one refresh period.
+    static void WaitTick(std::uint32_t milliseconds);
+
+    std::array<CBitmap, 10> m_aBitmap;
+    CActivityDlg* m_pActivityDlg = nullptr;
+
+protected:
+    void OnStartOperation(WPARAM kind, LPARAM);
+    void OnFinish(WPARAM code, LPARAM);
+    void OnNextOperation(WPARAM kind, LPARAM);
+
+private:
+    void TimePhase(int kind);
+    // One refresh of the popup; false when the phase has timed out and the thread finished.
+    bool TimingPass(int kind, double elapsed, int dots);
+    void Finish(int code);
+    void SetText(int id, std::string_view text);
+};
+
+// Creates a progress thread and starts it; returns its identifier, to which the operation
+// posts its messages (0 when the thread could not be started). The thread object deletes
+// itself when its thread ends, so only the identifier may be used afterwards.
+platform::ThreadId StartProgressThread();
+
+// Texts of the time lines, as written on success.
+std::string PhaseTimeLine(int kind, double seconds);
+std::string TotalTimeLine(double seconds);
