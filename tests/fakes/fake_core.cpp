@@ -86,7 +86,8 @@ void Capture(State& s, std::uint8_t reg, std::uint16_t bits, const std::uint8_t*
     if (!s.captures.empty()) {
         const std::vector<std::uint8_t> capture = std::move(s.captures.front());
         s.captures.pop_front();
-        std::memcpy(in, capture.data(), std::min(bytes, capture.size()));
+        if (!capture.empty())
+            std::memcpy(in, capture.data(), std::min(bytes, capture.size()));
     } else if (s.scanResponder != nullptr) {
         s.scanResponder(reg, bits, out, in, s.scanContext);
     }
