@@ -1,0 +1,50 @@
+// The engine's activity-list helpers: append one line, then keep the newest five in view.
+#include "engine/activitylist.h"
+#include "platform/listbox.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+class ActivityList : public ::testing::Test {
+protected:
+    void SetUp() override { pActivityList = &list; }
+    void TearDown() override { pActivityList = nullptr; }
+    CListBox list;
+};
+
+TEST_F(ActivityList, AppendsWholeLinesAndScrollsTheNewestFiveIntoView) {
+    for (int i = 0; i < 4; ++i) {
+        AppendActivityLine("line " + std::to_string(i));
+    }
+    EXPECT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list.GetTopIndex(), 0); // a negative top index scrolls nothing
+    for (int i = 4; i < 12; ++i) {
+        AppendActivityLine("line " + std::to_string(i));
+        EXPECT_EQ(list.GetTopIndex(), i + 1 - 5);
+    }
+    EXPECT_EQ(list.GetText(0), "line 0");
+    EXPECT_EQ(list.GetText(11), "line 11");
+    AppendActivityLine("ERROR: Could not enter debug mode.");
+    EXPECT_EQ(list.GetText(12), "ERROR: Could not enter debug mode.");
+    EXPECT_EQ(list.GetTopIndex(), 8);
+}
+
+TEST_F(ActivityList, ScrollAloneKeepsTheLastFiveInView) {
+    for (int i = 0; i < 10; ++i) {
+        list.AddString("x");
+    }
+    list.SetTopIndex(0);
+    ScrollActivityList();
+    EXPECT_EQ(list.GetTopIndex(), 5);
+}
+
+TEST(ActivityListMissing, DoesNothingWithoutAList) {
+    pActivityList = nullptr;
+    AppendActivityLine("nobody reads this");
+    ScrollActivityList();
+    SUCCEED();
+}
+
+} // namespace
