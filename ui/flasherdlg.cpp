@@ -1,0 +1,256 @@
+#include "ui/flasherdlg.h"
+
+#include "engine/activitylist.h"
+#include "engine/flashlayout.h"
+#include "engine/flashprogrammer.h"
+#include "engine/startupdir.h"
+#include "engine/targetdescription.h"
+#include "platform/filedlg.h"
+#include "platform/format.h"
+#include "platform/winapp.h"
+#include "target/cable.h"
+#include "target/debugport.h"
+#include "target/unitppcnexus.h"
+#include "ui/aboutdlg.h"
+#include "ui/scriptctrldlg.h"
+#include "ui/settings.h"
+#include "ui/targetconfigdlg.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+std::uint8_t bMemoryWindowOpen = 0;
+std::uint8_t bStartupReset = 0;
+
+namespace {
+
+// The program's version as the main window shows it.
+constexpr float kVersion = 1.3f;
+
+constexpr std::uint32_t kIdcodeLowByte = 0x1D;
+
+// The start-up folder: the current working folder, whatever its length; "." when it cannot
+// be read, so that the program's files are still looked for in the working folder.
+std::string CurrentFolder() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string(".") : folder.string();
+}
+
+// The part code of the identification; an IDCODE outside the table builds the first part's
+// layout, and the connect rejects it.
+std::int32_t IdentificationPartCode(std::uint32_t idcode) {
+    const std::int32_t code = PartCodeFromIdcode(idcode);
+    return code != 0 ? code : PART_VRK8124;
+}
+
+bool ConnectFailed(std::int32_t result) {
+    return result == CONNECT_NO_DEBUG_MODE || result == CONNECT_NO_WORKING_FLASH ||
+           result == CONNECT_BAD_KEYWORD || result == CONNECT_NO_DEVICE;
+}
+
+void FreeCurrentFlashLayout() {
+    if (pFlashLayout == nullptr)
+        return;
+    FreeFlashLayout(pFlashLayout);
+    pFlashLayout = nullptr;
+}
+
+} // namespace
+
+CFlasherDlg::CFlasherDlg(CWnd* parent) : CDialog(IDD_FLASHER, parent) {
+    if (CWinApp* app = AfxGetApp())
+        m_hIcon = app->LoadIcon(IDI_MAINFRAME);
+    pActivityList = &m_listActivity;
+}
+
+CFlasherDlg::~CFlasherDlg() = default;
+
+const MessageMap* CFlasherDlg::GetMessageMap() const {
+    static const MessageMap map(
+        CDialog::GetMessageMap(),
+        {msgmap::SysCommand(&CFlasherDlg::OnSysCommand),
+         msgmap::Clicked(IDC_TARGET_CONFIGURATION, &CFlasherDlg::OnTargetConfiguration),
+         msgmap::Message(platform::WM_DESTROY, &CFlasherDlg::OnDestroy),
+         msgmap::Clicked(IDC_MEMORY_WINDOW, &CFlasherDlg::OnMemoryWindow),
+         msgmap::Clicked(IDC_FILL, &CFlasherDlg::OnFill),
+         msgmap::Clicked(IDC_ERASE_FLASH, &CFlasherDlg::OnEraseFlash),
+         msgmap::Clicked(IDC_PROGRAM_FLASH, &CFlasherDlg::OnProgramFlash),
+         msgmap::Clicked(IDC_VERIFY_FLASH, &CFlasherDlg::OnVerifyFlash),
+         msgmap::Clicked(IDC_UPLOAD_FLASH, &CFlasherDlg::OnUploadFlash),
+         msgmap::Clicked(IDC_RESET_CPU, &CFlasherDlg::OnResetCpu),
+         msgmap::Clicked(IDC_SAVE_SCREEN, &CFlasherDlg::OnSaveScreen),
+         msgmap::Clicked(IDC_CLEAR_SCREEN, &CFlasherDlg::OnClearScreen),
+         msgmap::Clicked(IDC_SCRIPT_CONTROL, &CFlasherDlg::OnScriptControl),
+         msgmap::Clicked(IDC_BLANK_CHECK, &CFlasherDlg::OnBlankCheck)});
+    return &map;
+}
+
+void CFlasherDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_ACTIVITY_LIST, m_listActivity);
+}
+
+BOOL CFlasherDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetDlgItemText(IDC_VERSION, platform::Format("Version %0.1f", static_cast<double>(kVersion)));
+    strStartupDir = CurrentFolder();
+    OpenSettingsFile();
+    m_pTarget = new CTargetDescription;
+
+    m_pTargetConfigDlg = new CTargetConfigurationDlg(nullptr, m_pTarget, nullptr);
+    m_pTargetConfigDlg->DoModal();
+    delete m_pTargetConfigDlg;
+
+    CMenu* systemMenu = GetSystemMenu(FALSE);
+    const std::string about = platform::LoadString(IDS_ABOUTBOX);
+    if (systemMenu != nullptr && !about.empty()) {
+        systemMenu->AppendMenu(MF_SEPARATOR);
+        systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+    }
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    m_pProgrammer = new CFlashProgrammer(m_pTarget);
+    if (bMacraigorWiggler)
+        m_pProgrammer->OpenMacraigorCable();
+    else if (bPeWigglerParallel)
+        m_pProgrammer->OpenPeCable(false);
+    else if (bPeWigglerUsb)
+        m_pProgrammer->OpenPeCable(true);
+
+    bMemoryWindowOpen = 0;
+    m_listActivity.SetHorizontalExtent(650);
+
+    bStartupReset = 1;
+    OnResetCpu();
+    bStartupReset = 0;
+    return TRUE;
+}
+
+void CFlasherDlg::OpenSettingsFile() {
+    hSettingsFile = ::OpenSettingsFile(StartupFilePath(kSettingsFileName));
+}
+
+void CFlasherDlg::BuildFlashLayout(std::int32_t partCode) {
+    ::BuildFlashLayout(partCode);
+}
+
+void CFlasherDlg::EnableOperationButtons(BOOL enable) {
+    for (int id : kOperationButtons)
+        if (CWnd* button = GetDlgItem(id))
+            button->EnableWindow(enable);
+}
+
+void CFlasherDlg::OnResetCpu() {
+    if (!bStartupReset) {
+        AppendActivityLine("Reset CPU button clicked.");
+        FreeCurrentFlashLayout();
+    }
+    m_pProgrammer->MoveTapToIdle();
+    std::uint32_t idcode = m_pProgrammer->GetDeviceId();
+    BuildFlashLayout(IdentificationPartCode(idcode));
+    if (pFlashLayout != nullptr)
+        ClearKnownBlankMarks(*pFlashLayout);
+
+    EnableOperationButtons(TRUE);
+    const std::int32_t result = m_pProgrammer->Connect(&idcode);
+    if (ConnectFailed(result))
+        EnableOperationButtons(FALSE);
+
+    if (result == CONNECT_NO_DEVICE) {
+        SetDlgItemText(IDC_PART_ID, "ERROR");
+        SetDlgItemText(IDC_MCU, "ERROR");
+        return;
+    }
+    SetDlgItemText(IDC_PART_ID, platform::Format("0x%08X", idcode));
+    SetDlgItemText(IDC_MCU, platform::Format("%s", m_pTarget->m_strName.c_str()));
+}
+
+int CFlasherDlg::CheckTargetLink() {
+    m_pProgrammer->MoveTapToIdle();
+    if ((m_pProgrammer->GetDeviceId() & 0xFFu) != kIdcodeLowByte)
+        return LINK_NO_DEVICE;
+    m_pProgrammer->SelectDebugModule();
+    return m_pProgrammer->m_pDebugPort->IsInDebugMode() ? LINK_OK : LINK_NO_DEBUG_MODE;
+}
+
+void CFlasherDlg::OnSysCommand(unsigned id, LPARAM lParam) {
+    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(id, lParam);
+}
+
+HICON CFlasherDlg::OnQueryDragIcon() {
+    return m_hIcon;
+}
+
+void CFlasherDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    delete m_pProgrammer;
+    FreeCurrentFlashLayout();
+    if ((bPeWigglerParallel || bPeWigglerUsb) && bPeDLLLoaded)
+        ptClosePort();
+    delete m_pTarget;
+}
+
+void CFlasherDlg::OnSaveScreen() {
+    auto dialog =
+        std::make_unique<CFileDialog>(TRUE, nullptr, nullptr, OFN_ENABLESIZING, nullptr, this, 76);
+    dialog->m_ofn.lpstrDefExt = "txt";
+    static constexpr char kFilter[] = "*.txt\0*.txt\0*.*\0*.*\0";
+    dialog->m_ofn.lpstrFilter = kFilter;
+    if (dialog->DoModal() != IDOK)
+        return;
+    const std::string path = dialog->GetPathName();
+    dialog.reset();
+
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        MessageBox("Error opening file!", {}, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // Each entry exactly as it stands, then the text-file line end CR LF.
+    const int count = m_listActivity.GetCount();
+    for (int i = 0; i < count; ++i) {
+        const std::string entry = m_listActivity.GetText(i);
+        std::fwrite(entry.data(), 1, entry.size(), file);
+        std::fwrite("\r\n", 1, 2, file);
+    }
+    std::fclose(file);
+}
+
+void CFlasherDlg::OnClearScreen() {
+    m_listActivity.ResetContent();
+}
+
+void CFlasherDlg::OnTargetConfiguration() {
+    AppendActivityLine("Target Configuration window opened.");
+    m_pTargetConfigDlg = new CTargetConfigurationDlg(nullptr, m_pTarget, nullptr);
+    m_pTargetConfigDlg->DoModal();
+    delete m_pTargetConfigDlg;
+    EnableOperationButtons(TRUE);
+}
+
+void CFlasherDlg::OnScriptControl() {
+    AppendActivityLine("Script Control window opened.");
+    m_pScriptCtrlDlg = new CScriptCtrlDlg(nullptr);
+    m_pScriptCtrlDlg->DoModal();
+    delete m_pScriptCtrlDlg;
+}
+
+// The operation windows open from these buttons once they exist; until then a click does
+// nothing.
+void CFlasherDlg::OnProgramFlash() {}
+void CFlasherDlg::OnEraseFlash() {}
+void CFlasherDlg::OnFill() {}
+void CFlasherDlg::OnUploadFlash() {}
+void CFlasherDlg::OnVerifyFlash() {}
+void CFlasherDlg::OnMemoryWindow() {}
+void CFlasherDlg::OnBlankCheck() {}

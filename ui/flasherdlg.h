@@ -1,0 +1,113 @@
+// The main window: the one modal dialog inside which everything else runs. It owns the flash
+// engine, the target description and (through pFlashLayout) the flash layout, holds the
+// activity list, identifies the target at start and on Reset CPU, and checks the link to the
+// target before each operation.
+#pragma once
+
+#include "platform/controls.h"
+#include "platform/dialog.h"
+
+#include <cstdint>
+
+class CFlashProgrammer;
+class CTargetDescription;
+class CTargetConfigurationDlg;
+class CMemoryWindowDlg;
+class CFillDlg;
+class CEraseDlg;
+class CProgramDlg;
+class CUploadDlg;
+class CVerifyDlg;
+class CScriptCtrlDlg;
+class CBlankCheckDlg;
+
+inline constexpr int IDD_FLASHER = 102;
+inline constexpr int IDI_MAINFRAME = 128;
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+
+inline constexpr int IDC_PROGRAM_FLASH = 1020;
+inline constexpr int IDC_FILL = 1001;
+inline constexpr int IDC_MEMORY_WINDOW = 1002;
+inline constexpr int IDC_UPLOAD_FLASH = 1003;
+inline constexpr int IDC_ERASE_FLASH = 1004;
+inline constexpr int IDC_TARGET_CONFIGURATION = 1005;
+inline constexpr int IDC_VERIFY_FLASH = 1017;
+inline constexpr int IDC_RESET_CPU = 1037;
+inline constexpr int IDC_ACTIVITY_LIST = 1060;
+inline constexpr int IDC_CLEAR_SCREEN = 1061;
+inline constexpr int IDC_SAVE_SCREEN = 1062;
+inline constexpr int IDC_VERSION = 1068;
+inline constexpr int IDC_SCRIPT_CONTROL = 1069;
+inline constexpr int IDC_PART_ID = 1075;
+inline constexpr int IDC_MCU = 1080;
+inline constexpr int IDC_BLANK_CHECK = 1083;
+
+// The seven operation buttons, in the order in which they are enabled and disabled.
+inline constexpr int kOperationButtons[] = {IDC_PROGRAM_FLASH, IDC_ERASE_FLASH,  IDC_FILL,
+                                            IDC_UPLOAD_FLASH,  IDC_VERIFY_FLASH, IDC_MEMORY_WINDOW,
+                                            IDC_BLANK_CHECK};
+
+// Results of the link check.
+inline constexpr int LINK_OK = 1;
+inline constexpr int LINK_NO_DEVICE = 105;
+inline constexpr int LINK_NO_DEBUG_MODE = 102;
+
+// The memory window exists (cleared at start-up, set by the Memory Window button, cleared
+// when the window closes).
+extern std::uint8_t bMemoryWindowOpen;
+// 1 only while the main window's initialisation runs the start-up identification.
+extern std::uint8_t bStartupReset;
+
+class CFlasherDlg : public CDialog {
+public:
+    explicit CFlasherDlg(CWnd* parent = nullptr);
+    ~CFlasherDlg() override;
+
+    CFlashProgrammer* m_pProgrammer = nullptr;
+    CTargetDescription* m_pTarget = nullptr;
+    CTargetConfigurationDlg* m_pTargetConfigDlg = nullptr;
+    CMemoryWindowDlg* m_pMemoryWindowDlg = nullptr;
+    CFillDlg* m_pFillDlg = nullptr;
+    CEraseDlg* m_pEraseDlg = nullptr;
+    CProgramDlg* m_pProgramDlg = nullptr;
+    CUploadDlg* m_pUploadDlg = nullptr;
+    CVerifyDlg* m_pVerifyDlg = nullptr;
+    CScriptCtrlDlg* m_pScriptCtrlDlg = nullptr;
+    CBlankCheckDlg* m_pBlankCheckDlg = nullptr;
+    HICON m_hIcon = 0;
+    CListBox m_listActivity;
+
+    const MessageMap* GetMessageMap() const override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    // Identification: TAP walk, IDCODE, part code, flash layout, connect, fields and buttons.
+    void OnResetCpu();
+    // 1: the target answers and is in debug mode; 105: no device; 102: not in debug mode.
+    int CheckTargetLink();
+
+    void OnSysCommand(unsigned id, LPARAM lParam);
+    HICON OnQueryDragIcon();
+    void OnDestroy();
+    void OnSaveScreen();
+    void OnClearScreen();
+    void OnTargetConfiguration();
+    void OnScriptControl();
+
+    // The seven operation buttons.
+    void OnProgramFlash();
+    void OnEraseFlash();
+    void OnFill();
+    void OnUploadFlash();
+    void OnVerifyFlash();
+    void OnMemoryWindow();
+    void OnBlankCheck();
+
+    // Opens userinfo.fla in the start-up folder into hSettingsFile.
+    void OpenSettingsFile();
+    // Builds the flash layout of a part code into pFlashLayout.
+    void BuildFlashLayout(std::int32_t partCode);
+    // Enables or disables the seven operation buttons together.
+    void EnableOperationButtons(BOOL enable);
+};

@@ -1,0 +1,63 @@
+#include "ui/targetconfigdlg.h"
+
+#include "target/cable.h"
+#include "ui/dialogsettings.h"
+
+#include <array>
+
+namespace {
+
+const std::array<SettingKey, 1> kKeys = {
+    RadioKey{"wiggler",
+             {{"p&e", IDC_PE_WIGGLER_PARALLEL},
+              {"p&e usb", IDC_PE_WIGGLER_USB},
+              {"macraigor", IDC_MACRAIGOR_WIGGLER}},
+             IDC_PE_WIGGLER_PARALLEL,
+             IDC_PE_WIGGLER_PARALLEL,
+             "macraigor"},
+};
+
+} // namespace
+
+std::span<const SettingKey> TargetConfigurationKeys() {
+    return kKeys;
+}
+
+CTargetConfigurationDlg::CTargetConfigurationDlg(CWnd* parent, CTargetDescription* target,
+                                                 CFlashProgrammer* programmer)
+    : CDialog(IDD_TARGET_CONFIGURATION, parent), m_pTarget(target), m_pProgrammer(programmer) {}
+
+void CTargetConfigurationDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+}
+
+BOOL CTargetConfigurationDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    DialogSettingsControls controls(*this);
+    LoadSettings(hSettingsFile, kKeys, controls);
+    return TRUE;
+}
+
+const MessageMap* CTargetConfigurationDlg::GetMessageMap() const {
+    static const MessageMap map(
+        CDialog::GetMessageMap(),
+        {msgmap::Message(platform::WM_DESTROY, &CTargetConfigurationDlg::OnDestroy)});
+    return &map;
+}
+
+void CTargetConfigurationDlg::OnDestroy() {
+    CDialog::OnDestroy();
+
+    // The first checked radio in ascending id order decides; with none the flags stay.
+    for (int id : {IDC_PE_WIGGLER_PARALLEL, IDC_MACRAIGOR_WIGGLER, IDC_PE_WIGGLER_USB}) {
+        if (IsDlgButtonChecked(id) != static_cast<unsigned>(BST_CHECKED))
+            continue;
+        bMacraigorWiggler = id == IDC_MACRAIGOR_WIGGLER ? 1 : 0;
+        bPeWigglerParallel = id == IDC_PE_WIGGLER_PARALLEL ? 1 : 0;
+        bPeWigglerUsb = id == IDC_PE_WIGGLER_USB ? 1 : 0;
+        break;
+    }
+
+    DialogSettingsControls controls(*this);
+    RewriteSettings(kKeys, controls, {});
+}
