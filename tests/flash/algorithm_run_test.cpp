@@ -1,0 +1,254 @@
+// Download and run of flash algorithms against the scripted target: what the download
+// writes, the breakpoint, the resume image, the watcher, the time-out flags and their order.
+#include "engine/startupdir.h"
+#include "fake_engine.h"
+#include "platform/clock.h"
+#include "target/debugport.h"
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace flashtest {
+namespace {
+
+using Write = std::pair<std::uint32_t, std::uint32_t>; // debug register select, value
+
+struct ExitCase {
+    int operation;
+    std::uint32_t exit;
+};
+
+class RunAlgorithmTest : public FakeEngineTest {};
+
+TEST_F(RunAlgorithmTest, DownloadWritesEveryBlockAtItsAddress) {
+    EXPECT_EQ(engine.LoadAlgorithm(ALGORITHM_PROGRAM), ALGORITHM_LOADED);
+    EXPECT_EQ(model.Memory(AlgorithmFolder::kAlgorithmAddress, 16), AlgorithmFolder::Code());
+    EXPECT_EQ(engine.m_pAlgorithmImage, nullptr);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(RunAlgorithmTest, FileWithoutTerminationRecordLoads) {
+    std::ofstream(algorithms.Path() + "/erase_k3ma_3.2.2.out.mot")
+        << "S30900002000AABBCCDDC8\n"; // no termination record
+    EXPECT_EQ(engine.LoadAlgorithm(ALGORITHM_ERASE), ALGORITHM_LOADED);
+    EXPECT_EQ(model.Memory(0x2000, 4), (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC, 0xDD}));
+}
+
+TEST_F(RunAlgorithmTest, MissingFileFailsWithoutTouchingTheTarget) {
+    AlgorithmFolder partial({"blank_check_k3ma_3.2.2.out.mot"});
+    strStartupDir = partial.Path();
+    harness.ClearLog();
+    EXPECT_EQ(engine.LoadAlgorithm(ALGORITHM_BLANK_CHECK), ALGORITHM_LOAD_FAILED);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Error opening s-record file: '" + partial.Path() +
+                                       "/blank_check_k3ma_3.2.2.out.mot'!"});
+    EXPECT_TRUE(Trace().empty());
+}
+
+TEST_F(RunAlgorithmTest, BadChecksumFailsWithoutTouchingTheTarget) {
+    std::ofstream(algorithms.Path() + "/program_k3ma_3.2.2.out.mot") << "S30900002000AABBCCDD00\n";
+    harness.ClearLog();
+    EXPECT_EQ(engine.LoadAlgorithm(ALGORITHM_PROGRAM), ALGORITHM_LOAD_FAILED);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Invalid checksum! Terminating..."});
+    EXPECT_TRUE(Trace().empty());
+}
+
+TEST_F(RunAlgorithmTest, EachRunArmsItsExitResumesAtTheEntryAndDisarms) {
+    for (const ExitCase c :
+         {ExitCase{ALGORITHM_PROGRAM, 0x40001168}, ExitCase{ALGORITHM_ERASE, 0x40001170},
+          ExitCase{ALGORITHM_BLANK_CHECK, 0x40001088}}) {
+        SCOPED_TRACE(c.operation);
+        model.registerWrites.clear();
+        model.executed.clear();
+        EXPECT_EQ(engine.RunAlgorithm(c.operation), RUN_BREAKPOINT_HIT);
+        EXPECT_EQ(model.registerWrites, (std::vector<Write>{{DEBUG_REG_DBCR0, 0x80800000},
+                                                            {DEBUG_REG_IAC1, c.exit},
+                                                            {DEBUG_REG_DBSR, 0xFFFFFFFF},
+                                                            {DEBUG_REG_DBCR0, 0x80000000}}));
+        ASSERT_EQ(model.executed.size(), 1u);
+        EXPECT_EQ(model.executed[0],
+                  (enginetest::ScriptedTarget::Executed{0, 0x40001000, 0x60000000, 0}));
+        EXPECT_EQ(aHwBreakpoints[0].m_dwAddress, c.exit);
+        EXPECT_EQ(aHwBreakpoints[0].m_wEnabled, 1);
+        EXPECT_EQ(aHwBreakpoints[0].m_wComparator, 0);
+        EXPECT_EQ(aHwBreakpoints[0].m_wType, 1);
+        EXPECT_TRUE(bBreakpointHit);
+        EXPECT_FALSE(engine.m_watcher.joinable());
+        EXPECT_EQ(model.debugRegisters[DEBUG_REG_DBSR], 0u); // cleared by the watcher
+    }
+}
+
+TEST_F(RunAlgorithmTest, ComparatorsSelectTheirEnableBitAndRegister) {
+    struct Case {
+        std::uint16_t comparator;
+        std::uint32_t bit;
+        std::uint32_t iac;
+    };
+    for (const Case c : {Case{0, 0x00800000, DEBUG_REG_IAC1}, Case{1, 0x00400000, DEBUG_REG_IAC2},
+                         Case{2, 0x00200000, DEBUG_REG_IAC3}, Case{3, 0x00100000, DEBUG_REG_IAC4},
+                         Case{9, 0x00100000, DEBUG_REG_IAC4}}) {
+        SCOPED_TRACE(c.comparator);
+        model.registerWrites.clear();
+        model.debugRegisters[DEBUG_REG_DBCR0] = 0x80000001;
+        CHwBreakpoint bp;
+        bp.m_dwAddress = 0x1234;
+        bp.m_wComparator = c.comparator;
+        engine.SetBreakpoint(bp);
+        engine.ClearBreakpoint(bp);
+        EXPECT_EQ(model.registerWrites, (std::vector<Write>{{DEBUG_REG_DBCR0, 0x80000001 | c.bit},
+                                                            {c.iac, 0x1234},
+                                                            {DEBUG_REG_DBCR0, 0x80000001}}));
+    }
+}
+
+TEST_F(RunAlgorithmTest, ProgramTimeoutStopsTheWatcherAndLeavesStatusAlone) {
+    model.exits = false;
+    bProgramTimeout = true;
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_PROGRAM_TIMEOUT);
+    EXPECT_FALSE(engine.m_watcher.joinable());
+    EXPECT_FALSE(bBreakpointHit);
+    // The breakpoint is disarmed; DBSR was never cleared.
+    EXPECT_EQ(model.registerWrites.back(), (Write{DEBUG_REG_DBCR0, 0x80000000}));
+    for (const Write& w : model.registerWrites)
+        EXPECT_NE(w.first, DEBUG_REG_DBSR);
+}
+
+TEST_F(RunAlgorithmTest, EraseTimeoutEndsAnEraseRun) {
+    model.exits = false;
+    bEraseTimeout = true;
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_ERASE), RUN_ERASE_TIMEOUT);
+    EXPECT_FALSE(engine.m_watcher.joinable());
+}
+
+// Reports when the run reads its start time, and can act at that moment.
+class WatchingClock : public platform::ManualClock {
+public:
+    std::int64_t CalendarSeconds() override {
+        ++reads;
+        if (reads == 1) {
+            started = true;
+            if (onStart)
+                onStart();
+        }
+        return ManualClock::CalendarSeconds() + stepSeconds * (reads - 1);
+    }
+    std::atomic<int> reads{0};
+    std::atomic<bool> started{false};
+    std::function<void()> onStart;
+    int stepSeconds = 0;
+};
+
+class ClockScope {
+public:
+    explicit ClockScope(platform::Clock* clock) : m_previous(platform::SetClock(clock)) {}
+    ~ClockScope() { platform::SetClock(m_previous); }
+
+private:
+    platform::Clock* m_previous;
+};
+
+TEST_F(RunAlgorithmTest, EraseRunIgnoresTheProgramFlag) {
+    model.exits = false;
+    bProgramTimeout = true;
+    WatchingClock clock;
+    ClockScope scope(&clock);
+    std::thread progress([&] {
+        while (!clock.started)
+            std::this_thread::yield();
+        for (int i = 0; i < 2000; ++i) // let the run poll the set program flag for a while
+            std::this_thread::yield();
+        bEraseTimeout = true;
+    });
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_ERASE), RUN_ERASE_TIMEOUT);
+    progress.join();
+}
+
+TEST_F(RunAlgorithmTest, ProgramRunIgnoresTheEraseFlag) {
+    model.exits = false;
+    bEraseTimeout = true;
+    WatchingClock clock;
+    ClockScope scope(&clock);
+    std::thread progress([&] {
+        while (!clock.started)
+            std::this_thread::yield();
+        for (int i = 0; i < 2000; ++i)
+            std::this_thread::yield();
+        bProgramTimeout = true;
+    });
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_PROGRAM_TIMEOUT);
+    progress.join();
+}
+
+TEST_F(RunAlgorithmTest, HitIsReportedBeforeATimeoutSeenInTheSamePass) {
+    for (const int operation : {ALGORITHM_PROGRAM, ALGORITHM_ERASE, ALGORITHM_BLANK_CHECK}) {
+        SCOPED_TRACE(operation);
+        WatchingClock clock;
+        clock.stepSeconds = 20; // a blank check would time out at its first pass
+        // The start time is read after the watcher started: wait there for the hit, then
+        // raise every time-out before the first pass.
+        clock.onStart = [] {
+            while (!bBreakpointHit)
+                std::this_thread::yield();
+            bProgramTimeout = true;
+            bEraseTimeout = true;
+        };
+        ClockScope scope(&clock);
+        EXPECT_EQ(engine.RunAlgorithm(operation), RUN_BREAKPOINT_HIT);
+        bProgramTimeout = false;
+        bEraseTimeout = false;
+    }
+}
+
+TEST_F(RunAlgorithmTest, BlankCheckTimesOutAtTwentySeconds) {
+    model.exits = false;
+    WatchingClock clock;
+    clock.stepSeconds = 1; // each read one second later than the one before
+    ClockScope scope(&clock);
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_BLANK_CHECK), RUN_BLANK_CHECK_TIMEOUT);
+    EXPECT_EQ(clock.reads, 21); // the start, then one read per pass until 20 s have passed
+    EXPECT_FALSE(engine.m_watcher.joinable());
+}
+
+TEST_F(RunAlgorithmTest, BlankCheckIgnoresBothFlags) {
+    model.exits = false;
+    bProgramTimeout = true;
+    bEraseTimeout = true;
+    WatchingClock clock;
+    clock.stepSeconds = 1;
+    ClockScope scope(&clock);
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_BLANK_CHECK), RUN_BLANK_CHECK_TIMEOUT);
+    EXPECT_EQ(clock.reads, 21);
+}
+
+TEST_F(RunAlgorithmTest, ProgramAndEraseRunsReadTheClockOnce) {
+    model.exits = false;
+    WatchingClock clock;
+    clock.stepSeconds = 1000;
+    ClockScope scope(&clock);
+    bProgramTimeout = true;
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_PROGRAM_TIMEOUT);
+    EXPECT_EQ(clock.reads, 1);
+}
+
+TEST_F(RunAlgorithmTest, RunAfterATimeoutHasAFreshWatcher) {
+    model.exits = false;
+    bProgramTimeout = true;
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_PROGRAM_TIMEOUT);
+    const std::size_t readsAfterTimeout = model.registerWrites.size();
+
+    bProgramTimeout = false;
+    model.exits = true;
+    model.results = {0x1234};
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_BREAKPOINT_HIT);
+    EXPECT_EQ(engine.ReadGpr(3), 0x1234u);
+    // Exactly one DBSR clear: the new watcher's.
+    int clears = 0;
+    for (std::size_t i = readsAfterTimeout; i < model.registerWrites.size(); ++i)
+        clears += model.registerWrites[i].first == DEBUG_REG_DBSR ? 1 : 0;
+    EXPECT_EQ(clears, 1);
+}
+
+} // namespace
+} // namespace flashtest
