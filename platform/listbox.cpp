@@ -14,7 +14,7 @@ bool InRange(const WindowModel& m, int index) {
 } // namespace
 
 CListBox::CListBox() {
-    m_model->kind = WindowKind::ListBox;
+    Update([](WindowModel& m) { m.kind = WindowKind::ListBox; });
 }
 
 int CListBox::AddString(std::string_view text) {

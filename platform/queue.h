@@ -39,6 +39,8 @@ private:
 std::shared_ptr<MessageQueue> QueueOf(ThreadId thread);
 // The calling thread's queue, created on first use.
 MessageQueue& CurrentQueue();
+// Ends the calling thread's queue before the thread itself ends: later posts are refused.
+void CloseCurrentQueue();
 
 // Provided by the window layer: the thread that owns a window (0 when there is no such
 // window) and the window procedure that runs a window message on its owner thread.

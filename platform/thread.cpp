@@ -105,6 +105,15 @@ MessageQueue& CurrentQueue() {
     return holder.Queue();
 }
 
+void CloseCurrentQueue() {
+    MessageQueue& queue = CurrentQueue();
+    {
+        std::lock_guard lock(RegistryMutex());
+        Registry().erase(queue.Owner());
+    }
+    queue.Close();
+}
+
 } // namespace detail
 
 ThreadId GetCurrentThreadId() {

@@ -49,6 +49,7 @@ struct WindowModel {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     bool enabled = true;
     bool visible = true;
+    bool destroying = false; // its destroy handling has begun
     bool destroyed = false;
 
     // Buttons.
@@ -75,8 +76,7 @@ struct WindowModel {
     HWND focus = kNoWindow;
     int defaultId = 0;
     std::vector<std::pair<unsigned, std::string>> systemMenu; // id 0: separator
-    bool modal = false;
-    int disableCount = 0;   // modal windows that have disabled this owner
+    std::uint64_t activation = 0;                             // larger: activated more recently
     CWnd* object = nullptr; // the C++ object whose handlers run (owner thread only)
 };
 

@@ -1,0 +1,32 @@
+// The operator's input, as renderers and the scripted operator deliver it. Each call checks
+// that the window can take input (it exists, is shown and enabled, and so is its dialog),
+// and hands the input to the window's owner thread, where it runs once the thread handles
+// its messages; handlers therefore always run on the owner thread. A call returns false
+// when the window cannot take input now.
+#pragma once
+
+#include "platform/msgbox.h"
+
+#include <string_view>
+
+namespace platform::input {
+
+// A mouse click on a button: focus, automatic check or radio state, BN_CLICKED.
+bool Click(HWND dialog, int controlId);
+// Gives a control the focus (a click into an edit).
+bool Focus(HWND dialog, int controlId);
+// Typing into an edit: it gets the focus, its text is replaced (at most its limit of
+// characters, nothing for a read-only edit), and EN_CHANGE follows.
+bool Type(HWND dialog, int controlId, std::string_view text);
+// The Enter key: the focused push button, else the default button (IDOK without one).
+bool PressEnter(HWND dialog);
+// The Escape key: IDCANCEL.
+bool PressEscape(HWND dialog);
+// The close box of the caption: WM_CLOSE (a dialog takes it as IDCANCEL).
+bool Close(HWND dialog);
+// A system-menu entry: WM_SYSCOMMAND with the entry's id.
+bool SysCommand(HWND dialog, unsigned id);
+// Makes a dialog the active window of its thread (a click on its caption).
+bool Activate(HWND dialog);
+
+} // namespace platform::input

@@ -1,0 +1,56 @@
+// Inside the window layer: waiting for a renderer's answer while the calling thread keeps
+// handling its own messages. Not for use outside platform/.
+#pragma once
+
+#include "platform/message.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace platform::detail {
+
+// Runs body with the owner window disabled, when the owner is a window of the calling thread
+// (a modal box or file dialog), and enables it again afterwards if it was enabled.
+void WithOwnerDisabled(HWND owner, const std::function<void()>& body);
+
+// Starts something that answers through a callback (from any thread), and handles the
+// calling thread's messages until the answer is there. A quit message that arrives meanwhile
+// is kept for the thread's outer loop.
+template <typename T> T AwaitAnswer(const std::function<void(std::function<void(T)>)>& start) {
+    struct Shared {
+        std::mutex mutex;
+        std::optional<T> answer;
+    };
+    auto shared = std::make_shared<Shared>();
+    const ThreadId thread = GetCurrentThreadId();
+    EnsureMessageQueue();
+    start([shared, thread](T answer) {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->answer = std::move(answer);
+        }
+        PostThreadTask(thread, [] {});
+    });
+    std::optional<int> quit;
+    for (;;) {
+        {
+            std::lock_guard lock(shared->mutex);
+            if (shared->answer)
+                break;
+        }
+        MSG msg;
+        if (!GetMessage(&msg, kNoWindow, 0, 0)) {
+            quit = static_cast<int>(msg.wParam);
+            continue;
+        }
+        DispatchMessage(msg);
+    }
+    if (quit)
+        PostQuitMessage(*quit);
+    std::lock_guard lock(shared->mutex);
+    return std::move(*shared->answer);
+}
+
+} // namespace platform::detail

@@ -1,0 +1,187 @@
+#include "platform/winthread.h"
+
+#include "platform/clock.h"
+#include "platform/queue.h"
+
+#include <thread>
+
+namespace platform {
+
+void ThreadState::Finish(std::uint32_t exitCode) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_exitCode = exitCode;
+    }
+    m_ended.notify_all();
+}
+
+bool ThreadState::Wait(std::uint32_t milliseconds) {
+    if (milliseconds == INFINITE) {
+        std::unique_lock lock(m_mutex);
+        m_ended.wait(lock, [&] { return m_finished; });
+        return true;
+    }
+    // A finite wait runs on the layer's clock, so a test clock decides when it is over.
+    const std::uint64_t start = ProcessMilliseconds();
+    for (;;) {
+        if (Finished())
+            return true;
+        if (ProcessMilliseconds() - start >= milliseconds)
+            return false;
+        Sleep(1);
+    }
+}
+
+bool ThreadState::Finished() const {
+    std::lock_guard lock(m_mutex);
+    return m_finished;
+}
+
+std::uint32_t ThreadState::ExitCode() const {
+    std::lock_guard lock(m_mutex);
+    return m_exitCode;
+}
+
+} // namespace platform
+
+namespace {
+
+thread_local CWinThread* t_currentThread = nullptr;
+
+} // namespace
+
+std::uint32_t WaitForSingleObject(const platform::ThreadHandle& thread,
+                                  std::uint32_t milliseconds) {
+    if (!thread)
+        return WAIT_OBJECT_0;
+    return thread->Wait(milliseconds) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+BOOL GetExitCodeThread(const platform::ThreadHandle& thread, std::uint32_t* exitCode) {
+    if (!thread || !exitCode)
+        return FALSE;
+    *exitCode = thread->ExitCode();
+    return TRUE;
+}
+
+CWinThread::CWinThread() = default;
+
+CWinThread::CWinThread(AFX_THREADPROC proc, void* param)
+    : m_pfnThreadProc(proc), m_pThreadParams(param) {}
+
+CWinThread::~CWinThread() = default;
+
+BOOL CWinThread::CreateThread(std::uint32_t createFlags, unsigned, void*) {
+    m_hThread = std::make_shared<platform::ThreadState>();
+    {
+        std::lock_guard lock(m_startMutex);
+        m_started = false;
+        m_suspended = (createFlags & CREATE_SUSPENDED) != 0;
+    }
+    try {
+        std::thread([this] { ThreadMain(); }).detach();
+    } catch (const std::system_error&) {
+        return FALSE;
+    }
+    std::unique_lock lock(m_startMutex);
+    m_startChanged.wait(lock, [&] { return m_started; });
+    return TRUE;
+}
+
+std::uint32_t CWinThread::ResumeThread() {
+    std::uint32_t previous = 0;
+    {
+        std::lock_guard lock(m_startMutex);
+        previous = m_suspended ? 1 : 0;
+        m_suspended = false;
+    }
+    m_startChanged.notify_all();
+    return previous;
+}
+
+void CWinThread::ThreadMain() {
+    platform::EnsureMessageQueue();
+    const platform::ThreadHandle handle = m_hThread;
+    {
+        std::lock_guard lock(m_startMutex);
+        m_nThreadID = platform::GetCurrentThreadId();
+        m_started = true;
+    }
+    m_startChanged.notify_all();
+    {
+        std::unique_lock lock(m_startMutex);
+        m_startChanged.wait(lock, [&] { return !m_suspended; });
+    }
+
+    t_currentThread = this;
+    int exitCode = 0;
+    if (m_pfnThreadProc)
+        exitCode = static_cast<int>(m_pfnThreadProc(m_pThreadParams));
+    else if (InitInstance())
+        exitCode = Run();
+    else
+        exitCode = ExitInstance();
+    t_currentThread = nullptr;
+
+    if (m_bAutoDelete)
+        delete this;
+    // From here on the thread counts as ended: posts to it are refused.
+    platform::detail::CloseCurrentQueue();
+    handle->Finish(static_cast<std::uint32_t>(exitCode));
+}
+
+BOOL CWinThread::InitInstance() {
+    return FALSE;
+}
+
+int CWinThread::ExitInstance() {
+    return m_nQuitCode;
+}
+
+int CWinThread::Run() {
+    for (;;) {
+        platform::MSG msg;
+        if (!platform::GetMessage(&msg, platform::kNoWindow, 0, 0)) {
+            m_nQuitCode = static_cast<int>(msg.wParam);
+            break;
+        }
+        if (msg.hwnd == platform::kNoWindow && !msg.task) {
+            DispatchThreadMessage(msg);
+            continue;
+        }
+        platform::DispatchMessage(msg);
+    }
+    return ExitInstance();
+}
+
+void CWinThread::AttachToCallingThread() {
+    platform::EnsureMessageQueue();
+    m_nThreadID = platform::GetCurrentThreadId();
+    t_currentThread = this;
+}
+
+bool CWinThread::DispatchThreadMessage(const platform::MSG& msg) {
+    const MessageMap* map = GetMessageMap();
+    if (!map)
+        return false;
+    const MessageMapEntry* entry = map->Find(msg.message, 0, 0);
+    if (!entry)
+        return false;
+    entry->call(this, msg.wParam, msg.lParam);
+    return true;
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* param, int, unsigned stackSize,
+                           std::uint32_t createFlags, void* security) {
+    auto* thread = new CWinThread(proc, param);
+    if (!thread->CreateThread(createFlags, stackSize, security)) {
+        delete thread;
+        return nullptr;
+    }
+    return thread;
+}
+
+CWinThread* AfxGetThread() {
+    return t_currentThread;
+}

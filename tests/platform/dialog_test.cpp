@@ -1,0 +1,476 @@
+#include "platform/filedlg.h"
+#include "platform/msgbox.h"
+#include "tests/platform/window_fixture.h"
+
+#include <atomic>
+#include <string>
+
+using namespace windowtest;
+using platform::HWND;
+using platform::kNoWindow;
+
+namespace {
+
+class AskDialog : public CDialog {
+public:
+    explicit AskDialog(CWnd* parent = nullptr) : CDialog(kChildTemplate, parent) {}
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map(CDialog::GetMessageMap(),
+                                    {msgmap::Clicked(1001, &AskDialog::OnAsk),
+                                     msgmap::Message(platform::WM_DESTROY, &AskDialog::OnDestroy)});
+        return &map;
+    }
+    void OnAsk() {
+        const int answer = MessageBox("Proceed?", {}, MB_OK | MB_ICONWARNING);
+        SetDlgItemText(1002, answer == IDOK ? "ok" : "cancel");
+    }
+    void OnDestroy() {
+        CDialog::OnDestroy();
+        GetDlgItemText(1002, textAtDestroy);
+        ++destroyed;
+    }
+    std::string textAtDestroy;
+    int destroyed = 0;
+};
+
+} // namespace
+
+TEST_F(WindowTest, ModalHandlerRunsNestedMessageBoxOwnedByTheDialog) {
+    platform::SetApplicationName("Tarnel Flasher");
+    op.AnswerNextMessageBox(IDCANCEL);
+    std::atomic<HWND> mainHwnd{kNoWindow};
+    AppThread<std::intptr_t> app([&] {
+        CDialog main(kMainTemplate);
+        main.Create(kMainTemplate);
+        main.ShowWindow(SW_SHOW);
+        mainHwnd = main.GetSafeHwnd();
+        AskDialog ask;
+        const auto result = ask.DoModal();
+        EXPECT_EQ(ask.destroyed, 1);
+        EXPECT_EQ(ask.textAtDestroy, "cancel");
+        EXPECT_TRUE(main.IsWindowEnabled());
+        return result;
+    });
+    const HWND dialog = op.WaitForWindow("Child Test");
+    ASSERT_NE(dialog, kNoWindow);
+    EXPECT_EQ(op.Owner(dialog), mainHwnd.load());
+    EXPECT_FALSE(op.IsEnabled(mainHwnd));
+    EXPECT_FALSE(op.Click(mainHwnd, 1001)) << "the owner is disabled while the dialog runs";
+
+    ASSERT_TRUE(op.Click(dialog, 1001));
+    ASSERT_TRUE(op.WaitForBoxes(1));
+    ASSERT_TRUE(op.Sync(dialog));
+    const auto box = op.Boxes().at(0);
+    EXPECT_EQ(box.text, "Proceed?");
+    EXPECT_EQ(box.caption, "Tarnel Flasher");
+    EXPECT_EQ(box.owner, dialog);
+    EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONWARNING);
+    EXPECT_EQ(box.answer, IDCANCEL);
+    EXPECT_EQ(op.Text(dialog, 1002), "cancel");
+    EXPECT_EQ(op.Focus(dialog), 1001) << "the click moved the focus to the button";
+
+    ASSERT_TRUE(op.Click(dialog, IDOK));
+    EXPECT_EQ(app.Result(), IDOK);
+    EXPECT_FALSE(op.Exists(dialog));
+}
+
+TEST_F(WindowTest, EscapeEndsTheDialogWithCancelAndDestroyReadsTheControls) {
+    AppThread<std::intptr_t> app([] {
+        AskDialog ask;
+        const auto result = ask.DoModal();
+        EXPECT_EQ(ask.textAtDestroy, "typed");
+        EXPECT_EQ(ask.destroyed, 1);
+        return result;
+    });
+    const HWND dialog = op.WaitForWindow("Child Test");
+    ASSERT_TRUE(op.Type(dialog, 1002, "typed"));
+    ASSERT_TRUE(op.PressEscape(dialog));
+    EXPECT_EQ(app.Result(), IDCANCEL);
+}
+
+TEST_F(WindowTest, CloseBoxActsAsCancel) {
+    AppThread<std::intptr_t> app([] { return AskDialog().DoModal(); });
+    const HWND dialog = op.WaitForWindow("Child Test");
+    ASSERT_TRUE(op.Close(dialog));
+    EXPECT_EQ(app.Result(), IDCANCEL);
+}
+
+TEST_F(WindowTest, MissingTemplateFailsTheModalRun) {
+    AppThread<std::intptr_t> app([] { return CDialog(4242).DoModal(); });
+    EXPECT_EQ(app.Result(), -1);
+}
+
+namespace {
+
+// The Fill window's pattern: no default button in the template, the edits make "Act" the
+// default when they get the focus.
+class DefaultDialog : public CDialog {
+public:
+    DefaultDialog() : CDialog(kMainTemplate) {}
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map(
+            CDialog::GetMessageMap(),
+            {msgmap::Clicked(1001, &DefaultDialog::OnAct),
+             msgmap::Command(1012, EN_SETFOCUS, &DefaultDialog::OnEditFocus)});
+        return &map;
+    }
+    void OnAct() { ++acts; }
+    void OnEditFocus() { SetDefID(1001); }
+    std::atomic<int> acts{0};
+};
+
+} // namespace
+
+TEST_F(WindowTest, EnterRightAfterOpeningClicksTheFocusedCloseButton) {
+    AppThread<std::intptr_t> app([] { return DefaultDialog().DoModal(); });
+    const HWND dialog = op.WaitForWindow("Main Test");
+    EXPECT_EQ(op.Focus(dialog), IDOK) << "the first tab stop has the focus";
+    EXPECT_EQ(op.DefaultId(dialog), 0);
+    ASSERT_TRUE(op.PressEnter(dialog));
+    EXPECT_EQ(app.Result(), IDOK);
+}
+
+TEST_F(WindowTest, EnterAfterAnEditHadTheFocusClicksTheNewDefaultButton) {
+    std::atomic<int> acts{0};
+    AppThread<std::intptr_t> app([&] {
+        DefaultDialog dialog;
+        const auto result = dialog.DoModal();
+        acts = dialog.acts.load();
+        return result;
+    });
+    const HWND dialog = op.WaitForWindow("Main Test");
+    ASSERT_TRUE(op.SetFocus(dialog, 1012));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_EQ(op.DefaultId(dialog), 1001);
+    ASSERT_TRUE(op.PressEnter(dialog));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_TRUE(op.Exists(dialog)) << "Enter ran the default button, the dialog stays";
+    // A click on a push button moves the focus there; Enter then clicks that button.
+    ASSERT_TRUE(op.SetFocus(dialog, IDOK));
+    ASSERT_TRUE(op.PressEnter(dialog));
+    EXPECT_EQ(app.Result(), IDOK);
+    EXPECT_EQ(acts.load(), 1);
+}
+
+TEST_F(WindowTest, TypingStopsAtTheEditLimit) {
+    AppThread<std::intptr_t> app([] {
+        struct Limited : CDialog {
+            Limited() : CDialog(kMainTemplate) {}
+            BOOL OnInitDialog() override {
+                CDialog::OnInitDialog();
+                static_cast<CEdit*>(GetDlgItem(1012))->LimitText(8);
+                return TRUE;
+            }
+        } dialog;
+        return dialog.DoModal();
+    });
+    const HWND dialog = op.WaitForWindow("Main Test");
+    ASSERT_TRUE(op.Type(dialog, 1012, "0x123456789"));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_EQ(op.Text(dialog, 1012), "0x123456");
+    EXPECT_EQ(op.Limit(dialog, 1012), 8);
+    ASSERT_TRUE(op.PressEscape(dialog));
+    app.Result();
+}
+
+TEST_F(WindowTest, AutomaticRadiosOfOneGroupClearEachOther) {
+    AppThread<std::intptr_t> app([] { return CDialog(kRadioTemplate).DoModal(); });
+    const HWND dialog = op.WaitForWindow("Radio Test");
+    struct Step {
+        int click;
+        bool parallel, usb, macraigor, word, byte;
+    };
+    const Step steps[] = {
+        {1081, false, true, false, false, false}, {1065, false, false, true, false, false},
+        {2001, false, false, true, true, false},  {1036, true, false, false, true, false},
+        {2002, true, false, false, false, true},  {2002, true, false, false, false, true},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(op.Click(dialog, step.click));
+        ASSERT_TRUE(op.Sync(dialog));
+        EXPECT_EQ(op.IsChecked(dialog, 1036), step.parallel) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, 1081), step.usb) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, 1065), step.macraigor) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, 2001), step.word) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, 2002), step.byte) << step.click;
+    }
+    // An automatic check box toggles.
+    ASSERT_TRUE(op.Click(dialog, 1025));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_TRUE(op.IsChecked(dialog, 1025));
+    ASSERT_TRUE(op.Click(dialog, 1025));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_FALSE(op.IsChecked(dialog, 1025));
+    EXPECT_EQ(op.Text(dialog, 1036), "P&&E Parallel");
+    ASSERT_TRUE(op.PressEnter(dialog));
+    EXPECT_EQ(app.Result(), IDOK);
+}
+
+TEST_F(WindowTest, ProgramChecksRadiosWithoutNotifications) {
+    AppThread<int> app([] {
+        struct Radios : CDialog {
+            Radios() : CDialog(kRadioTemplate) {}
+            BOOL OnInitDialog() override {
+                CDialog::OnInitDialog();
+                CheckRadioButton(1036, 1081, 1081);
+                CheckDlgButton(2002, BST_CHECKED);
+                return TRUE;
+            }
+        } dialog;
+        dialog.Create(kRadioTemplate);
+        const int state =
+            (dialog.IsDlgButtonChecked(1081) ? 1 : 0) | (dialog.IsDlgButtonChecked(1036) ? 2 : 0) |
+            (dialog.IsDlgButtonChecked(1065) ? 4 : 0) | (dialog.IsDlgButtonChecked(2002) ? 8 : 0);
+        dialog.DestroyWindow();
+        return state;
+    });
+    EXPECT_EQ(app.Result(), 1 | 8);
+}
+
+namespace {
+
+std::atomic<int> g_modelessDestroys{0};
+std::atomic<int> g_modelessDeletes{0};
+
+// The memory window's pattern: modeless, owned by the active main window, deletes itself
+// when its window is destroyed.
+class SelfDeletingDialog : public CDialog {
+public:
+    SelfDeletingDialog() : CDialog(kChildTemplate) { Create(kChildTemplate); }
+    ~SelfDeletingDialog() override { ++g_modelessDeletes; }
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map(
+            CDialog::GetMessageMap(),
+            {msgmap::Message(platform::WM_DESTROY, &SelfDeletingDialog::OnDestroy)});
+        return &map;
+    }
+    void OnDestroy() {
+        CDialog::OnDestroy();
+        ++g_modelessDestroys;
+        delete this;
+    }
+};
+
+class OwnerDialog : public CDialog {
+public:
+    OwnerDialog() : CDialog(kMainTemplate) {}
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map(CDialog::GetMessageMap(),
+                                    {msgmap::Clicked(1002, &OwnerDialog::OnOpen)});
+        return &map;
+    }
+    void OnOpen() { (new SelfDeletingDialog)->ShowWindow(SW_SHOWNORMAL); }
+};
+
+} // namespace
+
+TEST_F(WindowTest, ModelessWindowIsDestroyedOnceWithItsOwner) {
+    g_modelessDestroys = 0;
+    g_modelessDeletes = 0;
+    AppThread<std::intptr_t> app([] { return OwnerDialog().DoModal(); });
+    const HWND main = op.WaitForWindow("Main Test");
+    ASSERT_TRUE(op.Click(main, 1002));
+    const HWND modeless = op.WaitForWindow("Child Test");
+    ASSERT_NE(modeless, kNoWindow);
+    EXPECT_EQ(op.Owner(modeless), main);
+    EXPECT_TRUE(op.IsEnabled(main)) << "a modeless window leaves its owner usable";
+    ASSERT_TRUE(op.PressEscape(main));
+    EXPECT_EQ(app.Result(), IDCANCEL);
+    EXPECT_FALSE(op.Exists(modeless));
+    EXPECT_EQ(g_modelessDestroys.load(), 1);
+    EXPECT_EQ(g_modelessDeletes.load(), 1);
+}
+
+TEST_F(WindowTest, ModelessWindowClosedByEscapeRunsItsDestroyHandlingOnce) {
+    g_modelessDestroys = 0;
+    g_modelessDeletes = 0;
+    AppThread<std::intptr_t> app([] { return OwnerDialog().DoModal(); });
+    const HWND main = op.WaitForWindow("Main Test");
+    ASSERT_TRUE(op.Click(main, 1002));
+    const HWND modeless = op.WaitForWindow("Child Test");
+    ASSERT_TRUE(op.PressEscape(modeless));
+    ASSERT_TRUE(op.WaitUntilGone(modeless));
+    ASSERT_TRUE(op.PressEscape(main));
+    app.Result();
+    EXPECT_EQ(g_modelessDestroys.load(), 1);
+    EXPECT_EQ(g_modelessDeletes.load(), 1);
+}
+
+TEST_F(WindowTest, DeletingAModelessObjectDestroysItsWindowWithoutItsOwnHandler) {
+    AppThread<int> app([] {
+        struct Counting : CDialog {
+            Counting() : CDialog(kPopupTemplate) { Create(kPopupTemplate); }
+            const MessageMap* GetMessageMap() const override {
+                static const MessageMap map(
+                    CDialog::GetMessageMap(),
+                    {msgmap::Message(platform::WM_DESTROY, &Counting::OnDestroy)});
+                return &map;
+            }
+            void OnDestroy() { ++count; }
+            int count = 0;
+        };
+        auto* popup = new Counting;
+        const HWND hwnd = popup->GetSafeHwnd();
+        delete popup;
+        return hwnd != kNoWindow && platform::render::ScriptedOperator().Exists(hwnd) ? 1 : 0;
+    });
+    EXPECT_EQ(app.Result(), 0);
+}
+
+namespace {
+
+class SystemMenuDialog : public CDialog {
+public:
+    SystemMenuDialog() : CDialog(kMainTemplate) {}
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map(CDialog::GetMessageMap(),
+                                    {msgmap::SysCommand(&SystemMenuDialog::OnSysCommand)});
+        return &map;
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (CMenu* menu = GetSystemMenu(FALSE)) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, 0x10, "&About Test...");
+        }
+        SetIcon(128, TRUE);
+        SetIcon(128, FALSE);
+        return TRUE;
+    }
+    void OnSysCommand(unsigned id, LPARAM lParam) {
+        if ((id & 0xFFF0) == 0x10)
+            ++abouts;
+        else
+            CDialog::OnSysCommand(id, lParam);
+    }
+    std::atomic<int> abouts{0};
+};
+
+} // namespace
+
+TEST_F(WindowTest, SystemMenuEntryReachesOnSysCommandAndCloseGoesToTheBase) {
+    std::atomic<int> abouts{0};
+    AppThread<std::intptr_t> app([&] {
+        SystemMenuDialog dialog;
+        const auto result = dialog.DoModal();
+        abouts = dialog.abouts.load();
+        return result;
+    });
+    const HWND dialog = op.WaitForWindow("Main Test");
+    const auto menu = op.SystemMenu(dialog);
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0].first, 0u);
+    EXPECT_EQ(menu[1], std::make_pair(0x10u, std::string("&About Test...")));
+    EXPECT_EQ(op.Icon(dialog, true), 128);
+    EXPECT_EQ(op.Icon(dialog, false), 128);
+    ASSERT_TRUE(op.SysCommand(dialog, 0x10));
+    ASSERT_TRUE(op.SysCommand(dialog, SC_CLOSE));
+    EXPECT_EQ(app.Result(), IDCANCEL);
+    EXPECT_EQ(abouts.load(), 1);
+}
+
+TEST_F(WindowTest, DisabledAndHiddenControlsTakeNoInput) {
+    AppThread<std::intptr_t> app([] {
+        struct Dialog : CDialog {
+            Dialog() : CDialog(kMainTemplate) {}
+            BOOL OnInitDialog() override {
+                CDialog::OnInitDialog();
+                GetDlgItem(1001)->EnableWindow(FALSE);
+                GetDlgItem(1002)->ShowWindow(SW_HIDE);
+                return TRUE;
+            }
+        } dialog;
+        return dialog.DoModal();
+    });
+    const HWND dialog = op.WaitForWindow("Main Test");
+    EXPECT_FALSE(op.IsEnabled(dialog, 1001));
+    EXPECT_FALSE(op.IsVisible(dialog, 1002));
+    EXPECT_FALSE(op.Click(dialog, 1001));
+    EXPECT_FALSE(op.Click(dialog, 1002));
+    EXPECT_FALSE(op.Click(dialog, 4711)) << "no such control";
+    ASSERT_TRUE(op.PressEscape(dialog));
+    app.Result();
+}
+
+TEST_F(WindowTest, BoxWithoutOwnerShowsTheApplicationNameAndIsRecorded) {
+    platform::InitWindowLayer();
+    platform::SetApplicationName("Tarnel Flasher");
+    EXPECT_EQ(platform::WarningBox("Error opening binary file!"), IDOK);
+    op.AnswerNextMessageBox(IDCANCEL);
+    EXPECT_EQ(platform::ShowMessageBox(kNoWindow, "Unable to load", "LoadLibrary ERROR",
+                                       platform::MB_OK | platform::MB_ICONERROR),
+              IDCANCEL);
+    const auto boxes = op.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].owner, kNoWindow);
+    EXPECT_EQ(boxes[0].caption, "Tarnel Flasher");
+    EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
+    EXPECT_EQ(boxes[1].caption, "LoadLibrary ERROR");
+    EXPECT_EQ(boxes[1].type, platform::MB_OK | platform::MB_ICONERROR);
+}
+
+TEST_F(WindowTest, ActiveWindowIsTheThreadsShownDialog) {
+    AppThread<int> app([] {
+        const bool noneBefore = platform::GetActiveWindow() == kNoWindow;
+        CDialog main(kMainTemplate);
+        main.Create(kMainTemplate);
+        const bool hiddenNotActive = platform::GetActiveWindow() == kNoWindow;
+        main.ShowWindow(SW_SHOW);
+        const bool shownActive = platform::GetActiveWindow() == main.GetSafeHwnd();
+        return (noneBefore ? 1 : 0) | (hiddenNotActive ? 2 : 0) | (shownActive ? 4 : 0);
+    });
+    EXPECT_EQ(app.Result(), 7);
+}
+
+// File dialogs.
+
+struct FileDialogCase {
+    const char* name;
+    BOOL open;
+    const char* defaultExtension;
+    const char* answer;
+    std::string path, file, ext, title;
+};
+
+class FileDialogTest : public WindowTest, public ::testing::WithParamInterface<FileDialogCase> {};
+
+TEST_P(FileDialogTest, ChosenNameGetsTheDefaultExtensionWhenItHasNone) {
+    const auto& c = GetParam();
+    op.AnswerNextFileDialog(std::string(c.answer));
+    CFileDialog dialog(c.open, nullptr, nullptr, OFN_ENABLESIZING, nullptr, nullptr, 76);
+    if (c.defaultExtension)
+        dialog.m_ofn.lpstrDefExt = c.defaultExtension;
+    dialog.m_ofn.lpstrFilter = "*.bin\0*.bin\0*.*\0*.*\0";
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), c.path);
+    EXPECT_EQ(dialog.GetFileName(), c.file);
+    EXPECT_EQ(dialog.GetFileExt(), c.ext);
+    EXPECT_EQ(dialog.GetFileTitle(), c.title);
+    const auto asked = op.FileDialogs().at(0).request;
+    EXPECT_EQ(asked.open, c.open != FALSE);
+    ASSERT_EQ(asked.filters.size(), 2u);
+    EXPECT_EQ(asked.filters[1], std::make_pair(std::string("*.*"), std::string("*.*")));
+    EXPECT_EQ(asked.flags, OFN_ENABLESIZING);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileDialogTest,
+    ::testing::Values(FileDialogCase{"plain", TRUE, nullptr, "/tmp/a/image.s19", "/tmp/a/image.s19",
+                                     "image.s19", "s19", "image"},
+                      FileDialogCase{"extension_added", FALSE, "bin", "/tmp/out", "/tmp/out.bin",
+                                     "out.bin", "bin", "out"},
+                      FileDialogCase{"extension_kept", FALSE, "bin", "/tmp/out.dat", "/tmp/out.dat",
+                                     "out.dat", "dat", "out"},
+                      FileDialogCase{"dot_in_folder", TRUE, "txt", "/tmp/v1.2/log",
+                                     "/tmp/v1.2/log.txt", "log.txt", "txt", "log"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(WindowTest, FileDialogWithoutAnswerIsCancelledAndConstructorFilterIsSplit) {
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_ENABLESIZING, "*.txt|*.txt|All|*.*||");
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.GetPathName(), "");
+    const auto asked = op.FileDialogs().at(0).request;
+    ASSERT_EQ(asked.filters.size(), 2u);
+    EXPECT_EQ(asked.filters[0], std::make_pair(std::string("*.txt"), std::string("*.txt")));
+    EXPECT_EQ(asked.filters[1], std::make_pair(std::string("All"), std::string("*.*")));
+}
