@@ -12,7 +12,7 @@
 #include "sim/board.h"
 #include "sim/board_impl.h"
 #include "sim/testing.h"
-#include "target/cable.h"
+#include "tests/engine/cables.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -24,20 +24,10 @@
 namespace {
 
 namespace sim = vrksim::testing;
-
-enum class Cable { Macraigor, PeParallel, PeUsb };
-
-const char* CableName(Cable cable) {
-    switch (cable) {
-    case Cable::Macraigor:
-        return "Macraigor";
-    case Cable::PeParallel:
-        return "PeParallel";
-    case Cable::PeUsb:
-        return "PeUsb";
-    }
-    return "?";
-}
+using enginetest::Cable;
+using enginetest::CableName;
+using enginetest::CableTestName;
+using enginetest::kAllCables;
 
 std::string ReadBoardFile(const std::string& name) {
     std::ifstream file(std::string(ENGINE_BOARDS_DIR) + "/" + name);
@@ -79,9 +69,7 @@ protected:
             });
         m_previousClock = platform::SetClock(&clock);
         pActivityList = &activity;
-        bMacraigorWiggler = cable == Cable::Macraigor ? 1 : 0;
-        bPeWigglerParallel = cable == Cable::PeParallel ? 1 : 0;
-        bPeWigglerUsb = cable == Cable::PeUsb ? 1 : 0;
+        enginetest::SelectCableFlags(cable);
         if (cable == Cable::Macraigor) {
             engine.OpenMacraigorCable();
         } else {
@@ -338,8 +326,7 @@ std::string BoardTestName(const ::testing::TestParamInfo<std::tuple<Cable, Board
 }
 
 INSTANTIATE_TEST_SUITE_P(AllParts, BoardConnect,
-                         ::testing::Combine(::testing::Values(Cable::Macraigor, Cable::PeParallel,
-                                                              Cable::PeUsb),
+                         ::testing::Combine(::testing::ValuesIn(kAllCables),
                                             ::testing::ValuesIn(kBoards)),
                          BoardTestName);
 
@@ -420,12 +407,6 @@ TEST_P(BoardFailure, ASecondConnectStartsOverFromAReset) {
     EXPECT_TRUE(boxes.empty());
 }
 
-std::string CableTestName(const ::testing::TestParamInfo<Cable>& param) {
-    return CableName(param.param);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cables, BoardFailure,
-                         ::testing::Values(Cable::Macraigor, Cable::PeParallel, Cable::PeUsb),
-                         CableTestName);
+INSTANTIATE_TEST_SUITE_P(Cables, BoardFailure, ::testing::ValuesIn(kAllCables), CableTestName);
 
 } // namespace

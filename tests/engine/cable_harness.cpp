@@ -35,9 +35,7 @@ fakes::FakeLibrary& WigglerLibrary() {
 
 void CableHarness::Select(Cable cable, ScriptedTarget& target) {
     m_cable = cable;
-    bMacraigorWiggler = cable == Cable::Macraigor ? 1 : 0;
-    bPeWigglerParallel = cable == Cable::PeParallel ? 1 : 0;
-    bPeWigglerUsb = cable == Cable::PeUsb ? 1 : 0;
+    SelectCableFlags(cable);
 
     m_tap = std::make_unique<TapTracker>(target);
     fakes::FakeLibrary& library = Library();

@@ -3,6 +3,7 @@
 // decodes what the engine shifted into a trace of scans.
 #pragma once
 
+#include "tests/engine/cables.h"
 #include "tests/engine/jtag_model.h"
 #include "tests/fakes/fake_control.h"
 
@@ -11,22 +12,6 @@
 #include <vector>
 
 namespace enginetest {
-
-enum class Cable { Macraigor, PeParallel, PeUsb };
-
-inline const char* CableName(Cable cable) {
-    switch (cable) {
-    case Cable::Macraigor:
-        return "Macraigor";
-    case Cable::PeParallel:
-        return "PeParallel";
-    case Cable::PeUsb:
-        return "PeUsb";
-    }
-    return "?";
-}
-
-inline constexpr Cable kAllCables[] = {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb};
 
 class CableHarness {
 public:

@@ -84,8 +84,4 @@ private:
     platform::Clock* m_previousClock = nullptr;
 };
 
-inline std::string CableTestName(const ::testing::TestParamInfo<Cable>& info) {
-    return CableName(info.param);
-}
-
 } // namespace enginetest

@@ -70,9 +70,9 @@ public:
 
     // ---- script ----
     std::uint32_t idcode = 0x0800001D;
-    bool halted = true;                     // status bit 3
-    int haltsAtTest = 0; // when set: in debug mode from this debug-mode test on (1-based)
-    bool loadsFail = false;                 // executed loads set the status error bit
+    bool halted = true;     // status bit 3
+    int haltsAtTest = 0;    // when set: in debug mode from this debug-mode test on (1-based)
+    bool loadsFail = false; // executed loads set the status error bit
     std::deque<std::uint32_t> statusScript; // consumed first by status captures (10 bits)
     std::deque<std::uint32_t> rwcsScript;   // consumed first by RWCS reads
     std::uint32_t rwcsFixed = 0;            // when set (non-zero), every RWCS read answers it
@@ -98,7 +98,7 @@ public:
     std::vector<std::uint32_t> stmwBases;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> registerWrites; // select, value
     std::vector<int> statusCommandsAtWrite; // statusCommands when each register was written
-    int statusCaptures = 0; // instruction scans while the debug module is selected
+    int statusCaptures = 0;                 // instruction scans while the debug module is selected
     int statusCommands = 0; // commands 0x202 or 0xCA (debug-mode tests, status reads)
     int rwcsReads = 0;
     int rwdReads = 0;
