@@ -5,22 +5,17 @@
 
 #include <array>
 
-namespace {
-
-const std::array<SettingKey, 1> kKeys = {
-    RadioKey{"wiggler",
-             {{"p&e", IDC_PE_WIGGLER_PARALLEL},
-              {"p&e usb", IDC_PE_WIGGLER_USB},
-              {"macraigor", IDC_MACRAIGOR_WIGGLER}},
-             IDC_PE_WIGGLER_PARALLEL,
-             IDC_PE_WIGGLER_PARALLEL,
-             "macraigor"},
-};
-
-} // namespace
-
 std::span<const SettingKey> TargetConfigurationKeys() {
-    return kKeys;
+    static const std::array<SettingKey, 1> keys = {
+        RadioKey{"wiggler",
+                 {{"p&e", IDC_PE_WIGGLER_PARALLEL},
+                  {"p&e usb", IDC_PE_WIGGLER_USB},
+                  {"macraigor", IDC_MACRAIGOR_WIGGLER}},
+                 IDC_PE_WIGGLER_PARALLEL,
+                 IDC_PE_WIGGLER_PARALLEL,
+                 "macraigor"},
+    };
+    return keys;
 }
 
 CTargetConfigurationDlg::CTargetConfigurationDlg(CWnd* parent, CTargetDescription* target,
@@ -34,7 +29,7 @@ void CTargetConfigurationDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CTargetConfigurationDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     DialogSettingsControls controls(*this);
-    LoadSettings(hSettingsFile, kKeys, controls);
+    LoadSettings(hSettingsFile, TargetConfigurationKeys(), controls);
     return TRUE;
 }
 
@@ -59,5 +54,5 @@ void CTargetConfigurationDlg::OnDestroy() {
     }
 
     DialogSettingsControls controls(*this);
-    RewriteSettings(kKeys, controls, {});
+    RewriteSettings(TargetConfigurationKeys(), controls, {});
 }

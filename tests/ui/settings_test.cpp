@@ -4,6 +4,7 @@
 #include "engine/startupdir.h"
 #include "platform/listbox.h"
 #include "ui/settings.h"
+#include "ui/targetconfigdlg.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,14 +44,10 @@ public:
     std::vector<int> selected;
 };
 
-// Key tables shaped like the windows' own.
-const std::vector<SettingKey> kWigglerKeys = {
-    RadioKey{"wiggler",
-             {{"p&e", 1036}, {"p&e usb", 1081}, {"macraigor", 1065}},
-             1036,
-             1036,
-             "macraigor"},
-};
+// The Target Configuration dialog's own table; the others are shaped like the windows' own.
+std::span<const SettingKey> WigglerKeys() {
+    return TargetConfigurationKeys();
+}
 const std::vector<SettingKey> kFillKeys = {
     CheckKey{"fill_verify", 1025},
     TextKey{"fill_start", 1012},
@@ -99,7 +96,7 @@ protected:
         OpenSettings();
         ASSERT_TRUE(hSettingsFile.IsOpen());
     }
-    FakeControls Load(const std::vector<SettingKey>& keys) {
+    FakeControls Load(std::span<const SettingKey> keys) {
         FakeControls controls;
         LoadSettings(hSettingsFile, keys, controls);
         return controls;
@@ -208,7 +205,7 @@ TEST_F(SettingsFileTest, MissingFileIsCreatedAndGivesTheDefaults) {
     EXPECT_TRUE(fs::exists(SettingsPath()));
     EXPECT_EQ(ReadSettings(), "");
 
-    FakeControls wiggler = Load(kWigglerKeys);
+    FakeControls wiggler = Load(WigglerKeys());
     EXPECT_EQ(wiggler.checked, (std::set<int>{1036}));
 
     FakeControls program = Load(kProgramKeys);
@@ -225,7 +222,7 @@ TEST_F(SettingsFileTest, KeysAndValuesMatchInAnyCase) {
     FakeControls fill = Load(kFillKeys);
     EXPECT_EQ(fill.GetText(1012), "0000abcd");
     EXPECT_TRUE(fill.IsChecked(1025));
-    EXPECT_EQ(Load(kWigglerKeys).checked, (std::set<int>{1065}));
+    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{1065}));
 }
 
 TEST_F(SettingsFileTest, TheLastLineOfAKeyDecides) {
@@ -234,7 +231,7 @@ TEST_F(SettingsFileTest, TheLastLineOfAKeyDecides) {
     FakeControls erase = Load(kEraseKeys);
     EXPECT_FALSE(erase.IsChecked(1065));
     EXPECT_EQ(erase.GetText(1063), "2000");
-    EXPECT_EQ(Load(kWigglerKeys).checked, (std::set<int>{1081}));
+    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{1081}));
 }
 
 TEST_F(SettingsFileTest, RadioValues) {
@@ -253,7 +250,7 @@ TEST_F(SettingsFileTest, RadioValues) {
     for (const Case& c : cases) {
         hSettingsFile.Close();
         WriteAndOpen(c.content);
-        EXPECT_EQ(Load(kWigglerKeys).checked, c.checked) << c.content;
+        EXPECT_EQ(Load(WigglerKeys()).checked, c.checked) << c.content;
     }
 }
 
@@ -296,7 +293,7 @@ TEST_F(SettingsFileTest, LfOnlyLinesAreOneLine) {
 TEST_F(SettingsFileTest, AnUnopenedFileGivesTheDefaults) {
     WriteSettings("wiggler macraigor\r\n");
     hSettingsFile.Close();
-    EXPECT_EQ(Load(kWigglerKeys).checked, (std::set<int>{1036}));
+    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{1036}));
 }
 
 // ---- Rewrite ----
@@ -346,7 +343,7 @@ TEST_F(SettingsFileTest, RewriteWritesRadiosAndChecksAlways) {
         WriteAndOpen("");
         FakeControls controls;
         controls.checked = c.checked;
-        RewriteSettings(kWigglerKeys, controls, {});
+        RewriteSettings(WigglerKeys(), controls, {});
         EXPECT_EQ(ReadSettings(), c.content);
     }
     FakeControls program;
@@ -412,9 +409,9 @@ TEST_F(SettingsFileTest, ASecondInstanceNeitherReadsNorReplacesTheFirstOnesFile)
 
     OpenSettings(); // the second instance's open fails: the first holds the file
     EXPECT_FALSE(hSettingsFile.IsOpen());
-    FakeControls wiggler = Load(kWigglerKeys);
+    FakeControls wiggler = Load(WigglerKeys());
     EXPECT_EQ(wiggler.checked, (std::set<int>{1036})); // no lines found: the default
-    RewriteSettings(kWigglerKeys, wiggler, {});
+    RewriteSettings(WigglerKeys(), wiggler, {});
 
     EXPECT_EQ(ReadSettings(), "wiggler macraigor\r\nfill_start 100\r\n");
     EXPECT_EQ(ReadSettingsLine(first), "wiggler macraigor");
