@@ -1,5 +1,6 @@
 // Reads and writes of target memory on each cable: the scans and queue flushes of each
 // access, the RWCS polling limits, the excluded register window, and byte order.
+#include "target/cable.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <numeric>
@@ -262,6 +263,23 @@ TEST_P(MemoryAccess, BurstWriteFlushesOnlyItsEighthWordAndOnlyWhenAsked) {
     for (std::uint32_t i = 0; i < 32; ++i) {
         EXPECT_EQ(model.Byte(kSram + i), i + 1);
     }
+}
+
+TEST_P(MemoryAccess, WithNoCableSelectedEveryReadFailsAndNothingIsShifted) {
+    bMacraigorWiggler = bPeWigglerParallel = bPeWigglerUsb = 0;
+    for (std::uint8_t access : {ACCESS_NEXUS, ACCESS_CPU}) {
+        std::int32_t status = 0;
+        EXPECT_EQ(engine.ReadWord(kSram, &status, access), 0u);
+        EXPECT_EQ(status, READ_FAILED);
+    }
+    std::uint32_t words[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::int32_t status = 0;
+    engine.ReadBurst32(kSram, words, &status);
+    EXPECT_EQ(status, READ_FAILED);
+    EXPECT_EQ(words[7], 0u);
+    engine.WriteWord(kSram, 1);
+    engine.WriteRamBlock(reinterpret_cast<const std::uint8_t*>(words), sizeof words, kSram);
+    EXPECT_TRUE(harness.Calls().empty());
 }
 
 // ---- WriteRamBlock ----
