@@ -167,13 +167,71 @@ void CFlashProgrammer::SelectDebugModule() {
     }
 }
 
+namespace {
+
+// Resets the part with the debug request set, so that the core enters debug mode as it comes
+// out of reset; true once a debug-mode test answers, then the request is replaced by 4.
+bool HaltAfterReset(CFlashProgrammer& engine) {
+    CDebugPort& port = *engine.m_pDebugPort;
+    engine.AssertReset();
+    platform::Sleep(kResetHoldMs);
+    const std::uint32_t requestDebug = kControlResetIntoDebug;
+    port.WriteRegister(DEBUG_REG_CONTROL, &requestDebug);
+    engine.ReleaseReset();
+
+    BusyDelay();
+
+    bool halted = false;
+    for (int test = 0; test < kDebugModeTests && !halted; ++test) {
+        halted = port.IsInDebugMode();
+    }
+    if (halted) {
+        const std::uint32_t leaveRequest = kControlLeaveRequest;
+        port.WriteRegister(DEBUG_REG_CONTROL, &leaveRequest);
+    }
+    return halted;
+}
+
+// The MCU identification register tells a VRK8137 from a VRK8135 and a VRK8113 from a
+// VRK8114, which share their IDCODEs.
+void RefinePart(CFlashProgrammer& engine, std::int32_t partCode) {
+    if (partCode != PART_VRK8135 && partCode != PART_VRK8114) {
+        return;
+    }
+    const std::uint32_t partNumber = ReadNexusWord(engine, kMcuIdRegister) >> 16;
+    if (partCode == PART_VRK8135 && partNumber == 0x8137) {
+        engine.m_pTarget->SetPart(PART_VRK8137);
+    } else if (partCode == PART_VRK8114 && partNumber == 0x8113) {
+        engine.m_pTarget->SetPart(PART_VRK8113);
+    }
+}
+
+// TLB1: boot page, debug page, SRAM, peripheral registers, external bus, then the flash,
+// either whole or as the remapped working blocks with the last block and the shadow row.
+void MapMemory(CFlashProgrammer& engine) {
+    WriteTlb1(engine, 0, 0xC0000500, 0x1130000A, 0x1130003F);
+    WriteTlb1(engine, 1, 0xC0000500, 0xFFF0000A, 0xFFF0003F);
+    WriteTlb1(engine, 3, 0xC0000400, 0x40000008, 0x4000003F);
+    WriteTlb1(engine, 4, 0xC0000500, 0xC3F00008, 0xC3F0003F);
+    WriteTlb1(engine, 2, 0xC0000700, 0x20000000, 0x2000003F);
+    if (pFlashLayout == nullptr || pFlashLayout->m_bContiguous != 0) {
+        WriteTlb1(engine, 5, 0xC0000700, 0x00000000, 0x0000003F);
+        return;
+    }
+    engine.MapWorkingFlash();
+    WriteTlb1(engine, 5, 0xC0000200, 0x001FC000, 0x001FC03F);
+    WriteTlb1(engine, 6, 0xC0000100, 0x00FFF000, 0x00FFF03F);
+}
+
+} // namespace
+
 std::int32_t CFlashProgrammer::Connect(std::uint32_t* pIdcode) {
     MoveTapToIdle();
     const std::uint32_t idcode = GetDeviceId();
     if (pIdcode != nullptr) {
         *pIdcode = idcode;
     }
-    std::int32_t partCode = PartCodeFromIdcode(idcode);
+    const std::int32_t partCode = PartCodeFromIdcode(idcode);
     if (partCode == 0) {
         return Fail(CONNECT_NO_DEVICE, "Could not establish communication with device!",
                     "ERROR: Could not establish communication with device.");
@@ -181,38 +239,12 @@ std::int32_t CFlashProgrammer::Connect(std::uint32_t* pIdcode) {
     m_pTarget->SetPart(partCode);
     SelectDebugModule();
 
-    // Reset with the debug request set, so that the core enters debug mode as it comes out.
-    AssertReset();
-    platform::Sleep(kResetHoldMs);
-    const std::uint32_t requestDebug = kControlResetIntoDebug;
-    m_pDebugPort->WriteRegister(DEBUG_REG_CONTROL, &requestDebug);
-    ReleaseReset();
-
-    BusyDelay();
-
-    bool halted = false;
-    for (int test = 0; test < kDebugModeTests && !halted; ++test) {
-        halted = m_pDebugPort->IsInDebugMode();
-    }
-    if (!halted) {
+    if (!HaltAfterReset(*this)) {
         return Fail(CONNECT_NO_DEBUG_MODE, "Could not enter debug mode!",
                     "ERROR: Could not enter debug mode.");
     }
-    const std::uint32_t leaveRequest = kControlLeaveRequest;
-    m_pDebugPort->WriteRegister(DEBUG_REG_CONTROL, &leaveRequest);
-
     EnableExternalDebug();
-
-    if (partCode == PART_VRK8135 || partCode == PART_VRK8114) {
-        const std::uint32_t partNumber = ReadNexusWord(*this, kMcuIdRegister) >> 16;
-        if (partCode == PART_VRK8135 && partNumber == 0x8137) {
-            partCode = PART_VRK8137;
-            m_pTarget->SetPart(partCode);
-        } else if (partCode == PART_VRK8114 && partNumber == 0x8113) {
-            partCode = PART_VRK8113;
-            m_pTarget->SetPart(partCode);
-        }
-    }
+    RefinePart(*this, partCode);
 
     std::uint32_t scan[6] = {};
     m_pDebugPort->ReadRegister(DEBUG_REG_CPU_SCAN, scan);
@@ -240,19 +272,7 @@ std::int32_t CFlashProgrammer::Connect(std::uint32_t* pIdcode) {
         CompleteLayoutForVersion(nFlashVersion, m_pTarget);
     }
 
-    WriteTlb1(*this, 0, 0xC0000500, 0x1130000A, 0x1130003F);
-    WriteTlb1(*this, 1, 0xC0000500, 0xFFF0000A, 0xFFF0003F);
-    WriteTlb1(*this, 3, 0xC0000400, 0x40000008, 0x4000003F);
-    WriteTlb1(*this, 4, 0xC0000500, 0xC3F00008, 0xC3F0003F);
-    WriteTlb1(*this, 2, 0xC0000700, 0x20000000, 0x2000003F);
-    if (pFlashLayout == nullptr || pFlashLayout->m_bContiguous != 0) {
-        WriteTlb1(*this, 5, 0xC0000700, 0x00000000, 0x0000003F);
-    } else {
-        MapWorkingFlash();
-        WriteTlb1(*this, 5, 0xC0000200, 0x001FC000, 0x001FC03F);
-        WriteTlb1(*this, 6, 0xC0000100, 0x00FFF000, 0x00FFF03F);
-    }
-
+    MapMemory(*this);
     InitSram();
     WriteVectors(*this);
     ClearDebugStatus();
