@@ -4,6 +4,7 @@
 #include "fake_engine.h"
 #include "platform/clock.h"
 #include "target/debugport.h"
+#include "test_clock.h"
 
 #include <atomic>
 #include <fstream>
@@ -121,33 +122,6 @@ TEST_F(RunAlgorithmTest, EraseTimeoutEndsAnEraseRun) {
     EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_ERASE), RUN_ERASE_TIMEOUT);
     EXPECT_FALSE(engine.m_watcher.joinable());
 }
-
-// Reports when the run reads its start time, and can act at that moment.
-class WatchingClock : public platform::ManualClock {
-public:
-    std::int64_t CalendarSeconds() override {
-        ++reads;
-        if (reads == 1) {
-            started = true;
-            if (onStart)
-                onStart();
-        }
-        return ManualClock::CalendarSeconds() + stepSeconds * (reads - 1);
-    }
-    std::atomic<int> reads{0};
-    std::atomic<bool> started{false};
-    std::function<void()> onStart;
-    int stepSeconds = 0;
-};
-
-class ClockScope {
-public:
-    explicit ClockScope(platform::Clock* clock) : m_previous(platform::SetClock(clock)) {}
-    ~ClockScope() { platform::SetClock(m_previous); }
-
-private:
-    platform::Clock* m_previous;
-};
 
 TEST_F(RunAlgorithmTest, EraseRunIgnoresTheProgramFlag) {
     model.exits = false;

@@ -1,0 +1,43 @@
+// A test clock for the algorithm runs: counts the calendar reads, tells when the first one
+// (the run's start time) happened and can act at that moment, and can step every later read
+// by a fixed number of seconds, so that a time limit passes without any waiting.
+#pragma once
+
+#include "platform/clock.h"
+
+#include <atomic>
+#include <functional>
+
+namespace flashtest {
+
+class WatchingClock : public platform::ManualClock {
+public:
+    std::int64_t CalendarSeconds() override {
+        const int read = ++reads;
+        if (read == 1) {
+            started = true;
+            if (onStart)
+                onStart();
+        }
+        return ManualClock::CalendarSeconds() + stepSeconds * (read - 1);
+    }
+
+    std::atomic<int> reads{0};
+    std::atomic<bool> started{false};
+    std::function<void()> onStart; // runs inside the first read
+    int stepSeconds = 0;
+};
+
+// Installs a clock while alive.
+class ClockScope {
+public:
+    explicit ClockScope(platform::Clock* clock) : m_previous(platform::SetClock(clock)) {}
+    ~ClockScope() { platform::SetClock(m_previous); }
+    ClockScope(const ClockScope&) = delete;
+    ClockScope& operator=(const ClockScope&) = delete;
+
+private:
+    platform::Clock* m_previous;
+};
+
+} // namespace flashtest
