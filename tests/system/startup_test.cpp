@@ -1,0 +1,314 @@
+// The program's start on the simulated board: the cable choice and its settings line, the
+// identification with the Part ID and MCU fields, Reset CPU, Save Screen and Clear Screen.
+#include "engine/activitylist.h"
+#include "platform/listbox.h"
+#include "target/cable.h"
+#include "tests/system/system_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace systemtest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST_F(SystemTest, FirstStartWithoutSettingsFile) {
+    StartProgram();
+    const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+    ASSERT_NE(config, kNoWindow);
+    EXPECT_EQ(op.Caption(config), "Target Configuration");
+    EXPECT_TRUE(op.IsChecked(config, IDC_PE_WIGGLER_PARALLEL));
+    EXPECT_FALSE(op.IsChecked(config, IDC_PE_WIGGLER_USB));
+    EXPECT_FALSE(op.IsChecked(config, IDC_MACRAIGOR_WIGGLER));
+    EXPECT_TRUE(std::filesystem::exists(Path("userinfo.fla"))); // created before the dialog
+    EXPECT_EQ(op.FindDialog(IDD_FLASHER), kNoWindow);           // not shown yet
+
+    ASSERT_TRUE(op.PressEnter(config));
+    const HWND main = op.WaitForDialog(IDD_FLASHER);
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(op.Caption(main), "Tarnel Flasher");
+    EXPECT_EQ(op.Text(main, IDC_PART_ID), "0x0800001D");
+    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_EQ(op.Text(main, IDC_VERSION), "Version 1.3");
+    EXPECT_THAT(Activity(main), IsEmpty());
+    EXPECT_TRUE(AllOperationButtons(main, true));
+    EXPECT_EQ(op.HorizontalExtent(main, IDC_ACTIVITY_LIST), 650);
+    EXPECT_TRUE(op.Boxes().empty());
+    EXPECT_EQ(bPeWigglerParallel, 1);
+    EXPECT_EQ(bPeWigglerUsb, 0);
+    EXPECT_EQ(bMacraigorWiggler, 0);
+    EXPECT_EQ(Settings(), "wiggler p&e\r\n");
+
+    CloseProgram(main);
+    EXPECT_EQ(m_exitCode, 0);
+    EXPECT_FALSE(op.Exists(main));
+}
+
+struct CableCase {
+    const char* name;
+    int radio;
+    const char* line;
+    std::uint8_t macraigor, parallel, usb;
+};
+void PrintTo(const CableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CableChoiceTest : public SystemTest, public ::testing::WithParamInterface<CableCase> {};
+
+TEST_P(CableChoiceTest, ChosenCableWorksAndIsOfferedAgainAtTheNextStart) {
+    const CableCase& c = GetParam();
+    WriteFile(Path("userinfo.fla"), "fill_start 1000\r\n");
+    StartProgram();
+    HWND main = ChooseCable(c.radio);
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(op.Text(main, IDC_PART_ID), "0x0800001D");
+    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_TRUE(AllOperationButtons(main, true));
+    EXPECT_EQ(bMacraigorWiggler, c.macraigor);
+    EXPECT_EQ(bPeWigglerParallel, c.parallel);
+    EXPECT_EQ(bPeWigglerUsb, c.usb);
+    EXPECT_EQ(Settings(), std::string("fill_start 1000\r\n") + c.line + "\r\n");
+    CloseProgram(main);
+
+    // The next start offers the same cable.
+    vrksim::TheBoard().Reset(vrksim::BoardConfig{});
+    StartProgram();
+    const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+    ASSERT_NE(config, kNoWindow);
+    EXPECT_TRUE(op.IsChecked(config, c.radio));
+    for (int other : {IDC_PE_WIGGLER_PARALLEL, IDC_PE_WIGGLER_USB, IDC_MACRAIGOR_WIGGLER}) {
+        if (other != c.radio) {
+            EXPECT_FALSE(op.IsChecked(config, other)) << other;
+        }
+    }
+    ASSERT_TRUE(op.PressEscape(config)); // Escape saves the choice as OK does
+    main = op.WaitForDialog(IDD_FLASHER);
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_EQ(Settings(), std::string("fill_start 1000\r\n") + c.line + "\r\n");
+    CloseProgram(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cables, CableChoiceTest,
+    ::testing::Values(CableCase{"PeParallel", IDC_PE_WIGGLER_PARALLEL, "wiggler p&e", 0, 1, 0},
+                      CableCase{"PeUsb", IDC_PE_WIGGLER_USB, "wiggler p&e usb", 0, 0, 1},
+                      CableCase{"Macraigor", IDC_MACRAIGOR_WIGGLER, "wiggler macraigor", 1, 0, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SystemTest, UnpluggedCableThenResetCpuWithTheCableBack) {
+    vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::TdoStuckLow));
+    StartProgram();
+    const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+    ASSERT_NE(config, kNoWindow);
+    ASSERT_TRUE(op.PressEnter(config));
+    // The engine's box comes before the main window shows.
+    ASSERT_TRUE(op.WaitForBoxes(1));
+    const HWND main = op.WaitForDialog(IDD_FLASHER);
+    ASSERT_NE(main, kNoWindow);
+    const auto boxes = op.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not establish communication with device!");
+    EXPECT_EQ(boxes[0].caption, "Tarnel Flasher");
+    EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
+    EXPECT_THAT(Activity(main),
+                ElementsAre("ERROR: Could not establish communication with device."));
+    EXPECT_EQ(op.Text(main, IDC_PART_ID), "ERROR");
+    EXPECT_EQ(op.Text(main, IDC_MCU), "ERROR");
+    EXPECT_TRUE(AllOperationButtons(main, false));
+    EXPECT_TRUE(op.IsEnabled(main, IDC_RESET_CPU));
+
+    vrksim::TheBoard().SetFaults(0);
+    ASSERT_TRUE(op.Click(main, IDC_RESET_CPU));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_THAT(Activity(main), ElementsAre("ERROR: Could not establish communication with device.",
+                                            "Reset CPU button clicked."));
+    EXPECT_EQ(op.Text(main, IDC_PART_ID), "0x0800001D");
+    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_TRUE(AllOperationButtons(main, true));
+    EXPECT_EQ(op.Boxes().size(), 1u);
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, ResetCpuWithTheCableUnpluggedDisablesTheButtons) {
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    ASSERT_TRUE(AllOperationButtons(main, true));
+
+    vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::TdoStuckHigh));
+    ASSERT_TRUE(op.Click(main, IDC_RESET_CPU));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_THAT(Activity(main),
+                ElementsAre("Reset CPU button clicked.",
+                            "ERROR: Could not establish communication with device."));
+    EXPECT_EQ(op.Text(main, IDC_PART_ID), "ERROR");
+    EXPECT_TRUE(AllOperationButtons(main, false));
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, RefinedPartShowsItsOwnName) {
+    vrksim::BoardConfig board;
+    board.partNumber = 0x8137;
+    board.idcodeVersion = 2;
+    vrksim::TheBoard().Reset(board);
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(op.Text(main, IDC_PART_ID), "0x2813501D"); // the whole IDCODE, version included
+    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8137");
+    EXPECT_TRUE(AllOperationButtons(main, true));
+    EXPECT_THAT(Activity(main), IsEmpty());
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, SaveScreenWritesEveryEntryWholeWithCrLf) {
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    const std::string longLine(250, 'x');
+    AppendActivityLine("100% done, %s %d %n");
+    AppendActivityLine(longLine);
+    AppendActivityLine("");
+    AppendActivityLine("ERROR: last\tline");
+
+    WriteFile(Path("screen.txt"),
+              "old content that is longer than the new one, to be replaced\r\n" +
+                  std::string(2000, 'o'));
+    op.AnswerNextFileDialog(Path("screen.txt"));
+    ASSERT_TRUE(op.Click(main, IDC_SAVE_SCREEN));
+    ASSERT_TRUE(op.WaitForFileDialogs(1));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_EQ(ReadFile(Path("screen.txt")),
+              "100% done, %s %d %n\r\n" + longLine + "\r\n\r\nERROR: last\tline\r\n");
+    EXPECT_EQ(Activity(main).size(), 4u); // nothing added
+    EXPECT_TRUE(op.Boxes().empty());
+
+    const auto request = op.FileDialogs().at(0).request;
+    EXPECT_TRUE(request.open);
+    EXPECT_EQ(request.owner, main);
+    EXPECT_EQ(request.defaultExtension, "txt");
+    EXPECT_EQ(request.filters, (std::vector<std::pair<std::string, std::string>>{{"*.txt", "*.txt"},
+                                                                                 {"*.*", "*.*"}}));
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, SaveScreenCancelledOrUnwritable) {
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    AppendActivityLine("a line");
+
+    op.AnswerNextFileDialog(std::nullopt);
+    ASSERT_TRUE(op.Click(main, IDC_SAVE_SCREEN));
+    ASSERT_TRUE(op.WaitForFileDialogs(1));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_TRUE(op.Boxes().empty());
+
+    op.AnswerNextFileDialog(Path("no-such-folder/screen.txt"));
+    ASSERT_TRUE(op.Click(main, IDC_SAVE_SCREEN));
+    ASSERT_TRUE(op.WaitForBoxes(1));
+    const auto box = op.Boxes().at(0);
+    EXPECT_EQ(box.text, "Error opening file!");
+    EXPECT_EQ(box.owner, main);
+    EXPECT_EQ(box.caption, "Tarnel Flasher");
+    EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONWARNING);
+    EXPECT_THAT(Activity(main), ElementsAre("a line"));
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, ClearScreenEmptiesTheListAndSaveThenWritesAnEmptyFile) {
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    AppendActivityLine("one");
+    AppendActivityLine("two");
+    ASSERT_TRUE(op.Click(main, IDC_CLEAR_SCREEN));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_THAT(Activity(main), IsEmpty());
+
+    op.AnswerNextFileDialog(Path("empty.txt"));
+    ASSERT_TRUE(op.Click(main, IDC_SAVE_SCREEN));
+    ASSERT_TRUE(op.WaitForFileDialogs(1));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_TRUE(std::filesystem::exists(Path("empty.txt")));
+    EXPECT_EQ(ReadFile(Path("empty.txt")), "");
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, AboutBoxFromTheSystemMenu) {
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    const auto menu = op.SystemMenu(main);
+    ASSERT_EQ(menu.size(), 2u);
+    EXPECT_EQ(menu[0].first, 0u); // separator
+    EXPECT_EQ(menu[1],
+              (std::pair<unsigned, std::string>{IDM_ABOUTBOX, "&About Tarnel Flasher..."}));
+
+    ASSERT_TRUE(op.SysCommand(main, IDM_ABOUTBOX));
+    const HWND about = op.WaitForDialog(100);
+    ASSERT_NE(about, kNoWindow);
+    EXPECT_EQ(op.Caption(about), "About Tarnel Flasher");
+    EXPECT_FALSE(op.IsEnabled(main));
+    ASSERT_TRUE(op.PressEnter(about));
+    ASSERT_TRUE(op.WaitUntilGone(about));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_TRUE(op.IsEnabled(main));
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, StartedFromAnotherFolderUsesThatFolder) {
+    std::filesystem::create_directory(Path("elsewhere"));
+    ASSERT_EQ(::chdir(Path("elsewhere").c_str()), 0);
+    StartProgram();
+    const HWND main = ChooseCable(IDC_PE_WIGGLER_USB);
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(ReadFile(Path("elsewhere/userinfo.fla")), "wiggler p&e usb\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("userinfo.fla")));
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, ASecondInstanceLeavesTheFirstOnesSettingsAlone) {
+    WriteFile(Path("userinfo.fla"), "wiggler p&e usb\r\nerase_all yes\r\n");
+    // The first instance holds the file without sharing.
+    platform::File first = OpenSettingsFile(Path("userinfo.fla"));
+    ASSERT_TRUE(first.IsOpen());
+    StartProgram();
+    const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+    ASSERT_NE(config, kNoWindow);
+    EXPECT_TRUE(op.IsChecked(config, IDC_PE_WIGGLER_PARALLEL)); // no lines could be read
+    ASSERT_TRUE(op.Click(config, IDC_MACRAIGOR_WIGGLER));
+    ASSERT_TRUE(op.PressEnter(config));
+    const HWND main = op.WaitForDialog(IDD_FLASHER);
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(bMacraigorWiggler, 1); // the choice still counts for this run
+    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_EQ(Settings(), "wiggler p&e usb\r\nerase_all yes\r\n");
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, TheLastWigglerLineDecidesAndIsRewrittenInLowerCase) {
+    WriteFile(Path("userinfo.fla"),
+              "WIGGLER Macraigor\r\nerase_start 1000\r\n\r\n  Wiggler\tP&E USB  \r\n");
+    StartProgram();
+    const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+    ASSERT_NE(config, kNoWindow);
+    EXPECT_TRUE(op.IsChecked(config, IDC_PE_WIGGLER_USB));
+    EXPECT_FALSE(op.IsChecked(config, IDC_MACRAIGOR_WIGGLER));
+    EXPECT_FALSE(op.IsChecked(config, IDC_PE_WIGGLER_PARALLEL));
+    ASSERT_TRUE(op.PressEnter(config));
+    const HWND main = op.WaitForDialog(IDD_FLASHER);
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(bPeWigglerUsb, 1);
+    EXPECT_EQ(bPeWigglerParallel, 0);
+    EXPECT_EQ(bMacraigorWiggler, 0);
+    EXPECT_EQ(Settings(), "erase_start 1000\r\n\r\nwiggler p&e usb\r\n");
+    EXPECT_THAT(Activity(main), IsEmpty()); // the dialog itself writes no line
+    CloseProgram(main);
+}
+
+} // namespace
+} // namespace systemtest

@@ -1,0 +1,112 @@
+// Runs the whole program in the test process, the way its executable does, against the
+// simulated board and the stand-in cable libraries (found by name on LD_LIBRARY_PATH): each
+// test starts in a fresh temporary start-up folder as the current folder, the program's main
+// thread is a thread of the test, and the scripted operator plays the operator.
+#pragma once
+
+#include "platform/render/operator.h"
+#include "sim/board.h"
+#include "ui/flasherapp.h"
+#include "ui/flasherdlg.h"
+#include "ui/settings.h"
+#include "ui/targetconfigdlg.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace systemtest {
+
+using platform::HWND;
+using platform::kNoWindow;
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class SystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/flasher-system-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        ASSERT_EQ(::chdir(m_folder.c_str()), 0);
+        vrksim::TheBoard().Reset(vrksim::BoardConfig{});
+    }
+    void TearDown() override {
+        if (m_program.joinable()) {
+            // A test that failed half-way: close whatever is open so that the thread ends.
+            for (HWND dialog :
+                 {op.FindDialog(IDD_TARGET_CONFIGURATION), op.FindDialog(IDD_FLASHER)})
+                if (dialog != kNoWindow)
+                    op.PressEscape(dialog);
+            m_program.join();
+        }
+        hSettingsFile.Close();
+        EXPECT_EQ(::chdir("/"), 0);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    // Starts the program as its executable does, on a thread that plays its main thread.
+    void StartProgram() {
+        m_program = std::thread([this] {
+            static char name[] = "Tarnel Flasher";
+            char* argv[] = {name, nullptr};
+            m_exitCode = AfxWinMain(1, argv);
+        });
+    }
+    // The Target Configuration dialog of the start, answered with a radio (0: as it stands)
+    // and OK; returns the main window once it shows.
+    HWND ChooseCable(int radio = 0) {
+        const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+        EXPECT_NE(config, kNoWindow);
+        if (config == kNoWindow)
+            return kNoWindow;
+        if (radio != 0) {
+            EXPECT_TRUE(op.Click(config, radio));
+        }
+        EXPECT_TRUE(op.PressEnter(config));
+        const HWND main = op.WaitForDialog(IDD_FLASHER);
+        EXPECT_NE(main, kNoWindow);
+        return main;
+    }
+    // Closes the main window with its Close button and waits for the program to end. The
+    // settings handle is closed afterwards, as the end of the process would close it.
+    void CloseProgram(HWND main) {
+        EXPECT_TRUE(op.Click(main, IDOK));
+        m_program.join();
+        hSettingsFile.Close();
+    }
+
+    std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    std::string Settings() const { return ReadFile(Path("userinfo.fla")); }
+
+    std::vector<bool> OperationButtonsEnabled(HWND main) const {
+        std::vector<bool> enabled;
+        for (int id : kOperationButtons)
+            enabled.push_back(op.IsEnabled(main, id));
+        return enabled;
+    }
+    bool AllOperationButtons(HWND main, bool enabled) const {
+        return OperationButtonsEnabled(main) == std::vector<bool>(7, enabled);
+    }
+    std::vector<std::string> Activity(HWND main) const { return op.Rows(main, IDC_ACTIVITY_LIST); }
+
+    platform::render::ScriptedOperator op;
+    CFlasherApp m_app;
+    std::string m_folder;
+    std::thread m_program;
+    int m_exitCode = -1;
+};
+
+} // namespace systemtest
