@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, BadLineTest,
 
 class EnvironmentTest : public ::testing::Test {
 protected:
-    std::string path = ::testing::TempDir() + "vrksim_board.txt";
-    std::string image = ::testing::TempDir() + "vrksim_image.bin";
+    // Per process: test binaries of several build folders may run at the same time.
+    std::string path = ::testing::TempDir() + "vrksim_board_" + std::to_string(::getpid()) + ".txt";
+    std::string image =
+        ::testing::TempDir() + "vrksim_image_" + std::to_string(::getpid()) + ".bin";
     void TearDown() override {
         unsetenv("VRKSIM_BOARD");
         std::remove(path.c_str());
