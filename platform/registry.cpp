@@ -6,25 +6,27 @@
 namespace platform::detail {
 namespace {
 
+// The tables outlive every thread (threads may still change windows while the process
+// exits), so they are never destroyed.
 std::map<HWND, std::shared_ptr<WindowModel>>& Windows() {
-    static std::map<HWND, std::shared_ptr<WindowModel>> windows;
-    return windows;
+    static auto* windows = new std::map<HWND, std::shared_ptr<WindowModel>>;
+    return *windows;
 }
 
 std::mutex& ListenerMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::shared_ptr<const std::function<void(HWND)>>& Listener() {
-    static std::shared_ptr<const std::function<void(HWND)>> listener;
-    return listener;
+    static auto* listener = new std::shared_ptr<const std::function<void(HWND)>>;
+    return *listener;
 }
 
 } // namespace
 
 std::mutex& ModelMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 HWND RegisterWindowLocked(std::shared_ptr<WindowModel> model) {

@@ -8,13 +8,15 @@ namespace platform {
 namespace detail {
 namespace {
 
+// The registry outlives every thread (threads may still end while the process exits), so it
+// is never destroyed.
 std::mutex& RegistryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<ThreadId, std::shared_ptr<MessageQueue>>& Registry() {
-    static std::map<ThreadId, std::shared_ptr<MessageQueue>> queues;
-    return queues;
+    static auto* queues = new std::map<ThreadId, std::shared_ptr<MessageQueue>>;
+    return *queues;
 }
 
 bool Matches(const MSG& msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax) {

@@ -74,44 +74,43 @@ CWinThread::~CWinThread() = default;
 
 BOOL CWinThread::CreateThread(std::uint32_t createFlags, unsigned, void*) {
     m_hThread = std::make_shared<platform::ThreadState>();
-    {
-        std::lock_guard lock(m_startMutex);
-        m_started = false;
-        m_suspended = (createFlags & CREATE_SUSPENDED) != 0;
-    }
+    auto gate = std::make_shared<StartGate>();
+    gate->suspended = (createFlags & CREATE_SUSPENDED) != 0;
+    m_gate = gate;
     try {
-        std::thread([this] { ThreadMain(); }).detach();
+        std::thread([this, gate] { ThreadMain(gate); }).detach();
     } catch (const std::system_error&) {
         return FALSE;
     }
-    std::unique_lock lock(m_startMutex);
-    m_startChanged.wait(lock, [&] { return m_started; });
+    std::unique_lock lock(gate->mutex);
+    gate->changed.wait(lock, [&] { return gate->started; });
     return TRUE;
 }
 
 std::uint32_t CWinThread::ResumeThread() {
-    std::uint32_t previous = 0;
-    {
-        std::lock_guard lock(m_startMutex);
-        previous = m_suspended ? 1 : 0;
-        m_suspended = false;
-    }
-    m_startChanged.notify_all();
+    // Only a suspended thread is waiting here, so the object is still alive.
+    const std::shared_ptr<StartGate> gate = m_gate;
+    if (!gate)
+        return 0;
+    std::lock_guard lock(gate->mutex);
+    const std::uint32_t previous = gate->suspended ? 1 : 0;
+    gate->suspended = false;
+    gate->changed.notify_all();
     return previous;
 }
 
-void CWinThread::ThreadMain() {
+void CWinThread::ThreadMain(const std::shared_ptr<StartGate>& gate) {
     platform::EnsureMessageQueue();
     const platform::ThreadHandle handle = m_hThread;
     {
-        std::lock_guard lock(m_startMutex);
+        std::lock_guard lock(gate->mutex);
         m_nThreadID = platform::GetCurrentThreadId();
-        m_started = true;
+        gate->started = true;
+        gate->changed.notify_all();
     }
-    m_startChanged.notify_all();
     {
-        std::unique_lock lock(m_startMutex);
-        m_startChanged.wait(lock, [&] { return !m_suspended; });
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait(lock, [&] { return !gate->suspended; });
     }
 
     t_currentThread = this;

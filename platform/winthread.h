@@ -88,14 +88,20 @@ protected:
     int m_nQuitCode = 0;
 
 private:
-    void ThreadMain();
+    // The start of the thread, shared by the creator and the thread, so that neither touches
+    // the other's memory once the object may have deleted itself.
+    struct StartGate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool started = false;
+        bool suspended = false;
+    };
+
+    void ThreadMain(const std::shared_ptr<StartGate>& gate);
 
     AFX_THREADPROC m_pfnThreadProc = nullptr;
     void* m_pThreadParams = nullptr;
-    std::mutex m_startMutex;
-    std::condition_variable m_startChanged;
-    bool m_started = false;
-    bool m_suspended = false;
+    std::shared_ptr<StartGate> m_gate;
 };
 
 // Starts a worker thread running proc(param). The object deletes itself when the thread
