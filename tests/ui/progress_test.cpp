@@ -344,6 +344,25 @@ TEST_F(ProgressThreadTest, AStartAfterAnEarlierOperationBeginsAtZero) {
     EXPECT_DOUBLE_EQ(dTotalTime, 1.0);
 }
 
+TEST_F(ProgressThreadTest, APopupDestroyedByOtherMeansDeletesItselfAndTheFinishStillWorks) {
+    Start();
+    Post(WM_START_OPERATION, OPERATION_PENDING);
+    std::atomic<bool> destroyed{false};
+    bool pointerCleared = false;
+    platform::PostThreadTask(m_id, [&] {
+        Popup()->DestroyWindow();
+        pointerCleared = Popup() == nullptr;
+        destroyed = true;
+    });
+    ASSERT_TRUE(m_operator.WaitUntil([&] { return destroyed.load(); }));
+    m_clock.Script({0, 2000});
+    m_clock.onTick = [&](int) { Post(WM_FINISH_OPERATION, FINISH_SUCCESS); };
+    Post(WM_NEXT_OPERATION, OPERATION_VERIFY);
+    ASSERT_TRUE(Ended());
+    EXPECT_TRUE(pointerCleared);
+    EXPECT_THAT(Lines(), ElementsAre("Verify performed in 2.0 seconds."));
+}
+
 // ---- The popup ----
 
 TEST_F(ProgressThreadTest, PopupShowsTheActivityWithDotsAndTheTimes) {
