@@ -63,18 +63,30 @@ constexpr std::uint16_t Kind(std::uint16_t code) {
 }
 constexpr std::uint16_t kCodeLisa = 0x50;
 
+// The code 0xA0 (and only that code) is taken as 0x90 before anything else.
+constexpr std::uint16_t EffectiveCode(std::uint16_t code) {
+    return code == 0xA0 ? std::uint16_t{0x90} : code;
+}
+
 bool IsSecondSetKind(std::uint16_t code) {
     return Kind(code) == 0x30 || Kind(code) == 0x90;
 }
 
-std::span<const EntrySlot> NameSet(std::uint16_t code) {
+// One name set: the slots the binder fills and their public view.
+struct NameSetTables {
+    std::span<const EntrySlot> slots;
+    std::span<const JtagEntryPoint> entries;
+};
+
+// The name set of an effective interface code.
+NameSetTables NameSet(std::uint16_t code) {
     if (IsSecondSetKind(code))
-        return kSecondSet;
+        return {kSecondSet, kPublicSecondSet};
     if (Kind(code) == 0x00 || Kind(code) == 0x60)
-        return kFirstSetWithScanOnly;
+        return {kFirstSetWithScanOnly, kPublicFirstSetWithScanOnly};
     if (code == kCodeLisa)
-        return kFirstSetLisa;
-    return kFirstSet;
+        return {kFirstSetLisa, kPublicFirstSetLisa};
+    return {kFirstSet, kPublicFirstSet};
 }
 
 void ClearAllPointers() {
@@ -141,7 +153,7 @@ void ReportMissingEntry(const char* entry) {
 
 // Binds every name of the set; a missing one is named in a box and its pointer stays null.
 void ResolveNameSet(std::uint16_t code) {
-    for (const EntrySlot& slot : NameSet(code)) {
+    for (const EntrySlot& slot : NameSet(code).slots) {
         void* symbol = platform::GetProcAddress(hJtagDLL, slot.name);
         if (symbol == nullptr)
             ReportMissingEntry(slot.name);
@@ -161,7 +173,7 @@ void ClearChainDescription() {
 } // namespace
 
 const char* jtagio_default_library(std::uint16_t interfaceCode) {
-    switch (Kind(interfaceCode)) {
+    switch (Kind(EffectiveCode(interfaceCode))) {
     case 0x30:
         return "jtag_usb.dll";
     case 0x50:
@@ -173,7 +185,6 @@ const char* jtagio_default_library(std::uint16_t interfaceCode) {
     case 0x80:
         return "jtag_ktl.dll";
     case 0x90:
-    case 0xA0:
         return "jtag_pci.dll";
     default:
         return "jtag_wig.dll";
@@ -185,7 +196,7 @@ std::uint16_t jtagio_find_lisa_port() {
 }
 
 void jtagio_open(std::uint16_t interfaceCode, std::int32_t speed) {
-    const std::uint16_t code = interfaceCode == 0xA0 ? std::uint16_t{0x90} : interfaceCode;
+    const std::uint16_t code = EffectiveCode(interfaceCode);
     bJtagError = 0;
     nJtagInterface = 0;
     if (hJtagDLL != nullptr) {
@@ -240,14 +251,7 @@ bool jtagio_is_loaded() {
 }
 
 std::span<const JtagEntryPoint> JtagEntryPoints(std::uint16_t interfaceCode) {
-    const std::uint16_t code = interfaceCode == 0xA0 ? std::uint16_t{0x90} : interfaceCode;
-    if (IsSecondSetKind(code))
-        return kPublicSecondSet;
-    if (Kind(code) == 0x00 || Kind(code) == 0x60)
-        return kPublicFirstSetWithScanOnly;
-    if (code == kCodeLisa)
-        return kPublicFirstSetLisa;
-    return kPublicFirstSet;
+    return NameSet(EffectiveCode(interfaceCode)).entries;
 }
 
 std::span<const JtagEntryPoint> JtagAllPointers() {

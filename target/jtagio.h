@@ -111,7 +111,7 @@ inline constexpr std::uint8_t JTAG_STATE_SHIFT_IR = 5;
 void jtagio_open(std::uint16_t interfaceCode, std::int32_t speed);
 // The LISA port finder: it finds none.
 std::uint16_t jtagio_find_lisa_port();
-// The default library of a kind ("jtag_wig.dll" ...).
+// The default library of an interface code ("jtag_wig.dll" ...).
 const char* jtagio_default_library(std::uint16_t interfaceCode);
 // True when the wrappers call the second name set (kind 0x30 or 0x90 in nJtagInterface).
 bool jtagio_uses_second_set();

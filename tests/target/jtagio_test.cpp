@@ -104,6 +104,7 @@ TEST_F(Jtagio, NameSetsAndTheirOrder) {
     EXPECT_EQ(Names(JtagEntryPoints(0x35)), kSecondSet);
     EXPECT_EQ(Names(JtagEntryPoints(0x90)), kSecondSet);
     EXPECT_EQ(Names(JtagEntryPoints(0xA0)), kSecondSet);
+    EXPECT_EQ(Names(JtagEntryPoints(0xA1)), withoutScanOnly);
     EXPECT_EQ(JtagAllPointers().size(), 25u + 14u);
 }
 
@@ -112,7 +113,7 @@ TEST_F(Jtagio, DefaultLibraries) {
         {0x01, "jtag_wig.dll"}, {0x35, "jtag_usb.dll"}, {0x50, "lisa.dll"},
         {0x61, "jtag_bb.dll"},  {0x70, "jtag_fal.dll"}, {0x80, "jtag_ktl.dll"},
         {0x90, "jtag_pci.dll"}, {0xA0, "jtag_pci.dll"}, {0x20, "jtag_wig.dll"},
-        {0xF3, "jtag_wig.dll"}};
+        {0xF3, "jtag_wig.dll"}, {0xA1, "jtag_wig.dll"}, {0xAF, "jtag_wig.dll"}};
     for (const auto& [code, library] : cases)
         EXPECT_STREQ(jtagio_default_library(code), library) << code;
 }
@@ -129,6 +130,20 @@ TEST_F(Jtagio, Code1LoadsTheWigglerAndInitialisesPort1) {
     EXPECT_EQ(bJtagError, 0);
     fakes::FakeLibrary wig(fakes::kWigglerLibrary);
     EXPECT_EQ(wig.Calls(), (std::vector<fakes::Call>{{"init_jtag_controller", {1, 1}, {}}}));
+}
+
+// Only the code 0xA0 itself is taken as 0x90; another code of kind 0xA0 is an unknown kind.
+TEST_F(Jtagio, OtherCodesOfKind0xA0LoadTheWigglerWithTheFirstSet) {
+    jtagio_open(0xA1, 2);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_STREQ(szJtagDllPath, "jtag_wig.dll");
+    ASSERT_EQ(hJtagDLL, target_test::LoadedHandle(fakes::kWigglerLibrary));
+    ExpectBoundExactly(0xA1, hJtagDLL);
+    EXPECT_EQ(ptScanOnly, nullptr);
+    EXPECT_EQ(nJtagInterface, 0xA1);
+    EXPECT_FALSE(jtagio_uses_second_set());
+    fakes::FakeLibrary wig(fakes::kWigglerLibrary);
+    EXPECT_EQ(wig.Calls(), (std::vector<fakes::Call>{{"init_jtag_controller", {1, 2}, {}}}));
 }
 
 struct SecondSetCase {
