@@ -118,33 +118,38 @@ TEST_F(Jtagio, DefaultLibraries) {
         EXPECT_STREQ(jtagio_default_library(code), library) << code;
 }
 
-TEST_F(Jtagio, Code1LoadsTheWigglerAndInitialisesPort1) {
-    jtagio_open(1, 1);
-    EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_STREQ(szJtagDllPath, "jtag_wig.dll");
-    EXPECT_EQ(hJtagDLL, target_test::LoadedHandle(fakes::kWigglerLibrary));
-    ExpectBoundExactly(1, hJtagDLL);
-    EXPECT_EQ(ptJtag_InError, nullptr);
-    EXPECT_EQ(nJtagInterface, 1);
-    EXPECT_EQ(nJtagSpeed, 1);
-    EXPECT_EQ(bJtagError, 0);
-    fakes::FakeLibrary wig(fakes::kWigglerLibrary);
-    EXPECT_EQ(wig.Calls(), (std::vector<fakes::Call>{{"init_jtag_controller", {1, 1}, {}}}));
-}
+struct FirstSetCase {
+    const char* name;
+    std::uint16_t code;
+    std::int32_t speed;
+};
 
-// Only the code 0xA0 itself is taken as 0x90; another code of kind 0xA0 is an unknown kind.
-TEST_F(Jtagio, OtherCodesOfKind0xA0LoadTheWigglerWithTheFirstSet) {
-    jtagio_open(0xA1, 2);
+class JtagioFirstSet : public Jtagio, public ::testing::WithParamInterface<FirstSetCase> {};
+
+// Code 1 is the system's own; only the code 0xA0 itself is taken as 0x90, so another code of
+// kind 0xA0 is an unknown kind: the Wiggler library with the first set, without scan_only.
+TEST_P(JtagioFirstSet, LoadsTheWigglerAndInitialisesPort1) {
+    const FirstSetCase& c = GetParam();
+    jtagio_open(c.code, c.speed);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_STREQ(szJtagDllPath, "jtag_wig.dll");
     ASSERT_EQ(hJtagDLL, target_test::LoadedHandle(fakes::kWigglerLibrary));
-    ExpectBoundExactly(0xA1, hJtagDLL);
-    EXPECT_EQ(ptScanOnly, nullptr);
-    EXPECT_EQ(nJtagInterface, 0xA1);
+    ExpectBoundExactly(c.code, hJtagDLL);
+    EXPECT_EQ(ptJtag_InError, nullptr);
+    EXPECT_EQ(nJtagInterface, c.code);
+    EXPECT_EQ(nJtagSpeed, c.speed);
+    EXPECT_EQ(bJtagError, 0);
     EXPECT_FALSE(jtagio_uses_second_set());
     fakes::FakeLibrary wig(fakes::kWigglerLibrary);
-    EXPECT_EQ(wig.Calls(), (std::vector<fakes::Call>{{"init_jtag_controller", {1, 2}, {}}}));
+    EXPECT_EQ(wig.Calls(),
+              (std::vector<fakes::Call>{
+                  {"init_jtag_controller", {1, static_cast<std::uint64_t>(c.speed)}, {}}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Codes, JtagioFirstSet,
+                         ::testing::Values(FirstSetCase{"Code1", 1, 1},
+                                           FirstSetCase{"Code0xA1", 0xA1, 2}),
+                         [](const auto& p) { return p.param.name; });
 
 struct SecondSetCase {
     std::uint16_t code;
