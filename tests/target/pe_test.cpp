@@ -6,8 +6,10 @@
 #include "tests/target/target_test_support.h"
 
 #include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -259,21 +261,28 @@ TEST_P(PeScans, DirectFiveBitInstructionAndIdcodeCapture) {
               Concat({{{0x06, 0, 5}, {0x10, 1, 5}, {0x01, 0, 2}}, Data32Exchanges(0)}));
 }
 
+TEST_P(PeScans, TapResetIsOneImmediateExchangeAndTheReadyPinIsPassedOn) {
+    pe_tap_reset();
+    EXPECT_EQ(fake->Calls(), (std::vector<fakes::Call>{{"data_exchange16", {0x1F, 0, 5}, {}}}));
+    fake->SetReturn("read_ready_pin", 1);
+    EXPECT_EQ(pe_read_ready_pin(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cables, PeScans, ::testing::Values(PeCable::Parallel, PeCable::Usb),
                          [](const auto& p) {
                              return p.param == PeCable::Parallel ? "Parallel" : "Usb";
                          });
 
-// ---- USB queueing ----
+// ---- one cable: the parallel cable ignores wait, USB queues ----
 
-class PeUsb : public ::testing::Test {
+template <PeCable Cable> class PeOn : public ::testing::Test {
 protected:
     void SetUp() override {
         target_test::ClearCableFlags();
         ASSERT_TRUE(load_unitppcnexus());
         fake = std::make_unique<fakes::FakeLibrary>(fakes::kPeLibrary);
         fake->Reset();
-        bPeWigglerUsb = 1;
+        (Cable == PeCable::Usb ? bPeWigglerUsb : bPeWigglerParallel) = 1;
     }
     void TearDown() override {
         fake.reset();
@@ -282,6 +291,25 @@ protected:
     std::unique_ptr<fakes::FakeLibrary> fake;
     CDebugPort port;
 };
+using PeParallel = PeOn<PeCable::Parallel>;
+using PeUsb = PeOn<PeCable::Usb>;
+
+TEST_F(PeParallel, WaitMakesNoDifference) {
+    const std::uint16_t tdi[2] = {0x1234, 0x5678};
+    for (bool wait : {false, true}) {
+        SCOPED_TRACE(wait);
+        fake->Reset();
+        fake->PushExchangeResult(0);
+        fake->PushExchangeResult(0xBEEF);
+        fake->PushExchangeResult(0xCAFE);
+        std::uint16_t tdo[2] = {0xAAAA, 0xBBBB};
+        pe_shift_scan(true, 32, tdi, tdo, wait);
+        EXPECT_EQ(tdo[0], 0xBEEF);
+        EXPECT_EQ(tdo[1], 0xCAFE);
+        EXPECT_EQ(fake->Exchanges(), Data32Exchanges(0x56781234));
+        EXPECT_EQ(fake->Names(), std::vector<std::string>(4, "data_exchange16"));
+    }
+}
 
 TEST_F(PeUsb, QueuedWritesReachTheTargetAtTheNextWaitingScan) {
     port.SelectNexusAccess();
@@ -350,6 +378,48 @@ TEST_F(PeUsb, QueueData16ReturnsTheHandlesOfTheHalves) {
     EXPECT_EQ(fake->Exchanges(),
               (Exchanges{{0x02, 0, 4}, {0, 0, 16}, {0x8000, 0, 16}, {0x01, 0, 2}}));
 }
+
+// Which debug-port operations have the queue performed on USB: those whose scans wait.
+struct QueueCase {
+    const char* name;
+    std::function<void(CDebugPort&)> call;
+    std::size_t processings;
+};
+
+class PeUsbQueue : public PeUsb, public ::testing::WithParamInterface<QueueCase> {};
+
+TEST_P(PeUsbQueue, OnlyWaitingScansPerformTheQueue) {
+    // In debug mode at once, so that ExecuteAndWait polls once.
+    fake->SetExchangeResponder([](std::uint16_t, std::uint16_t tdi, std::uint8_t count) {
+        return static_cast<std::uint16_t>(count == 10 && tdi == DEBUG_CMD_TEST_PE ? 0x008 << 6 : 0);
+    });
+    GetParam().call(port);
+    EXPECT_EQ(fake->Calls("process_all_queued_exchanges").size(), GetParam().processings);
+    EXPECT_TRUE(fake->Calls("data_exchange16").empty());
+    EXPECT_EQ(fake->Calls("check_number_of_queued_exchanges").size(), GetParam().processings);
+}
+
+std::uint32_t gWords[6] = {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, PeUsbQueue,
+    ::testing::Values(
+        QueueCase{"WriteRegister",
+                  [](CDebugPort& p) { p.WriteRegister(DEBUG_REG_CONTROL, gWords); }, 1},
+        QueueCase{"WriteCpuScan",
+                  [](CDebugPort& p) { p.WriteRegister(DEBUG_REG_CPU_SCAN, gWords); }, 1},
+        QueueCase{"ReadRegister", [](CDebugPort& p) { p.ReadRegister(DEBUG_REG_DBSR, gWords); }, 1},
+        QueueCase{"SelectNexusAccess", [](CDebugPort& p) { p.SelectNexusAccess(); }, 0},
+        QueueCase{"EnableDebugModule", [](CDebugPort& p) { p.EnableDebugModule(); }, 1},
+        QueueCase{"IsInDebugMode", [](CDebugPort& p) { p.IsInDebugMode(); }, 1},
+        QueueCase{"ExecuteAndWait", [](CDebugPort& p) { p.ExecuteAndWait(); }, 1},
+        QueueCase{"Resume", [](CDebugPort& p) { p.Resume(); }, 2},
+        QueueCase{"WriteNexusSelect", [](CDebugPort& p) { p.WriteNexusSelect(0x13); }, 0},
+        QueueCase{"WriteData32Queued", [](CDebugPort& p) { p.WriteData32(1, false); }, 0},
+        QueueCase{"WriteData32Flushed", [](CDebugPort& p) { p.WriteData32(1, true); }, 1},
+        QueueCase{"ReadData32", [](CDebugPort& p) { p.ReadData32(); }, 1},
+        QueueCase{"ReadDebugStatus", [](CDebugPort& p) { p.ReadDebugStatus(); }, 1}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---- cable selection ----
 
