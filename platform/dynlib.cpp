@@ -42,8 +42,6 @@ std::string NativeLibraryName(std::string_view windowsFileName) {
 
 HMODULE LoadLibrary(std::string_view windowsFileName) {
     const std::string native = NativeLibraryName(windowsFileName);
-    if (native.empty())
-        return nullptr;
     return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

@@ -2,6 +2,8 @@
 // order. Function and object pointers convert both ways on every platform that has dlsym.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <type_traits>
 
 namespace target_detail {
@@ -20,6 +22,16 @@ struct EntrySlot {
     void* (*bound)();
     void (*assign)(void*);
 };
+
+// The names and current pointer values of a name set, as the binder's public view `Entry`
+// ({name, bound}) offers them.
+template <class Entry, std::size_t N>
+constexpr std::array<Entry, N> EntryView(const EntrySlot (&slots)[N]) {
+    std::array<Entry, N> entries{};
+    for (std::size_t i = 0; i < N; ++i)
+        entries[i] = {slots[i].name, slots[i].bound};
+    return entries;
+}
 
 } // namespace target_detail
 

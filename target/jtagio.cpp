@@ -5,7 +5,6 @@
 #include "platform/msgbox.h"
 #include "target/entry_slot.h"
 
-#include <array>
 #include <cstring>
 #include <string>
 
@@ -26,6 +25,7 @@ JTAGIO_SECOND_SET(JTAGIO_DEFINE, JTAGIO_IGNORE)
 namespace {
 
 using target_detail::EntrySlot;
+using target_detail::EntryView;
 
 constexpr const char* kLoadErrorCaption = "LoadLibrary ERROR";
 
@@ -45,18 +45,11 @@ constexpr EntrySlot kAllPointers[] = {JTAGIO_FIRST_SET(JTAGIO_SLOT) JTAGIO_FIRST
 #undef JTAGIO_SLOT
 #undef JTAGIO_IGNORE
 
-template <std::size_t N>
-constexpr std::array<JtagEntryPoint, N> Public(const EntrySlot (&slots)[N]) {
-    std::array<JtagEntryPoint, N> entries{};
-    for (std::size_t i = 0; i < N; ++i)
-        entries[i] = {slots[i].name, slots[i].bound};
-    return entries;
-}
-constexpr auto kPublicFirstSetWithScanOnly = Public(kFirstSetWithScanOnly);
-constexpr auto kPublicFirstSet = Public(kFirstSet);
-constexpr auto kPublicFirstSetLisa = Public(kFirstSetLisa);
-constexpr auto kPublicSecondSet = Public(kSecondSet);
-constexpr auto kPublicAllPointers = Public(kAllPointers);
+constexpr auto kPublicFirstSetWithScanOnly = EntryView<JtagEntryPoint>(kFirstSetWithScanOnly);
+constexpr auto kPublicFirstSet = EntryView<JtagEntryPoint>(kFirstSet);
+constexpr auto kPublicFirstSetLisa = EntryView<JtagEntryPoint>(kFirstSetLisa);
+constexpr auto kPublicSecondSet = EntryView<JtagEntryPoint>(kSecondSet);
+constexpr auto kPublicAllPointers = EntryView<JtagEntryPoint>(kAllPointers);
 
 constexpr std::uint16_t Kind(std::uint16_t code) {
     return static_cast<std::uint16_t>(code & 0xF0);

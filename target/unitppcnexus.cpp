@@ -2,7 +2,7 @@
 
 #include "target/entry_slot.h"
 
-#include <array>
+#include <iterator>
 
 platform::HMODULE hPeDLL = nullptr;
 std::uint8_t bPeDLLLoaded = 0;
@@ -18,17 +18,11 @@ constexpr const char* kPeLibraryName = "UNITPPCNEXUS.DLL";
 using target_detail::EntrySlot;
 
 #define UNITPPCNEXUS_SLOT(name, Ptr, TYPE, R, params, args) TARGET_ENTRY_SLOT(#name, pt##Ptr),
-constexpr std::array kSlots{UNITPPCNEXUS_ENTRY_POINTS(UNITPPCNEXUS_SLOT)};
+constexpr EntrySlot kSlots[] = {UNITPPCNEXUS_ENTRY_POINTS(UNITPPCNEXUS_SLOT)};
 #undef UNITPPCNEXUS_SLOT
-static_assert(kSlots.size() == kUnitppcnexusEntryCount);
+static_assert(std::size(kSlots) == kUnitppcnexusEntryCount);
 
-constexpr std::array<PeEntryPoint, kSlots.size()> MakeEntryPoints() {
-    std::array<PeEntryPoint, kSlots.size()> entries{};
-    for (std::size_t i = 0; i < kSlots.size(); ++i)
-        entries[i] = {kSlots[i].name, kSlots[i].bound};
-    return entries;
-}
-constexpr std::array kEntryPoints = MakeEntryPoints();
+constexpr auto kEntryPoints = target_detail::EntryView<PeEntryPoint>(kSlots);
 
 // Resolves the names in order and stops at the first one the library lacks.
 bool ResolveAll() {
