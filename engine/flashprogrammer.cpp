@@ -125,14 +125,14 @@ std::int32_t PartCodeFromIdcode(std::uint32_t idcode) {
         std::int32_t code;
     };
     static constexpr std::array<Entry, 8> kTable{{
-        {0x0800001D, 101},
-        {0x0802301D, 102},
-        {0x0801401D, 103},
-        {0x0811401D, 103},
-        {0x0813501D, 104},
-        {0x0813601D, 106},
-        {0x0813101D, 109},
-        {0x0811201D, 107},
+        {0x0800001D, PART_VRK8124},
+        {0x0802301D, PART_VRK8123},
+        {0x0801401D, PART_VRK8114},
+        {0x0811401D, PART_VRK8114},
+        {0x0813501D, PART_VRK8135},
+        {0x0813601D, PART_VRK8136},
+        {0x0813101D, PART_VRK8131},
+        {0x0811201D, PART_VRK8112},
     }};
     const std::uint32_t masked = idcode & 0x0FFFFFFF;
     for (const Entry& entry : kTable) {
@@ -178,9 +178,7 @@ namespace {
 bool ExecutedLoad(CFlashProgrammer& engine, std::uint32_t address, std::uint32_t instruction,
                   std::uint32_t* value) {
     engine.WriteGpr(30, address);
-    const std::uint32_t image[6] = {0, 0, 0, dwDebugPc, instruction, 0};
-    engine.m_pDebugPort->WriteRegister(DEBUG_REG_CPU_SCAN, image);
-    engine.m_pDebugPort->ExecuteAndWait();
+    engine.ExecuteInstruction(instruction);
 
     bool done = false;
     for (int i = 0; i < kExecutedLoadPolls; ++i) {
