@@ -4,6 +4,8 @@
 #include "target/cable.h"
 #include "tests/engine/engine_fixture.h"
 
+#include <cstdio>
+
 namespace enginetest {
 namespace {
 
@@ -276,6 +278,17 @@ INSTANTIATE_TEST_SUITE_P(Cables, Connect, ::testing::ValuesIn(kAllCables), Cable
 
 // ---- Flash version and layout completion ----
 
+// Puts a new scripted target with the IDCODE and MCU identification behind the cable and
+// builds the layout that the identification builds for it.
+void PrepareTarget(CableHarness& harness, Cable cable, ScriptedTarget& target, std::uint32_t idcode,
+                   std::uint32_t mcuId) {
+    harness.Select(cable, target);
+    target.idcode = idcode;
+    target.StoreWord(kMcuId, mcuId);
+    FreeFlashLayout(pFlashLayout);
+    BuildFlashLayout(PartCodeFromIdcode(idcode));
+}
+
 struct VersionCase {
     const char* name;
     std::uint32_t idcode;
@@ -332,13 +345,9 @@ TEST_P(FlashVersion, ConnectCompletesTheLayoutByVersion) {
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedTarget fresh;
-        harness.Select(GetParam(), fresh);
-        fresh.idcode = c.idcode;
-        fresh.StoreWord(kMcuId, c.mcuId);
+        PrepareTarget(harness, GetParam(), fresh, c.idcode, c.mcuId);
         fresh.StoreWord(kMarker, c.marker);
         fresh.StoreWord(kKeyword, c.keyword);
-        FreeFlashLayout(pFlashLayout);
-        BuildFlashLayout(PartCodeFromIdcode(c.idcode));
         CTargetDescription description;
         CFlashProgrammer programmer(&description);
         std::uint32_t id = 0;
@@ -368,6 +377,146 @@ TEST_P(FlashVersion, AFailedIdentificationReadRefinesNothingAndGivesVersion0x10)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, FlashVersion, ::testing::ValuesIn(kAllCables), CableTestName);
+
+// ---- Step order and the words Connect reads ----
+
+std::uint32_t HexValue(const std::string& scan) {
+    return static_cast<std::uint32_t>(std::stoul(scan.substr(scan.find(':') + 1), nullptr, 16));
+}
+
+// The word-sized Nexus accesses of a trace without flushes: "read A" or "write A".
+std::string NexusAccessAt(const std::vector<std::string>& trace, std::size_t i) {
+    if (i + 3 >= trace.size() || trace[i] != "DR8:13" || trace[i + 2] != "DR8:0F") {
+        return {};
+    }
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X", HexValue(trace[i + 1]));
+    const std::uint32_t control = HexValue(trace[i + 3]);
+    return control == 0x90000004   ? std::string("read ") + address
+           : control == 0xD0000004 ? std::string("write ") + address
+                                   : std::string();
+}
+
+// Connect's steps as the scans show them; a step repeated back to back shows once. The
+// instructions executed in debug mode show as "tlbwe", "stmw" and "vector" (mtspr of IVPR
+// or an IVOR); the register writes that feed them show nothing.
+std::vector<std::string> StepsOf(const std::vector<std::string>& withFlushes) {
+    const std::vector<std::string> trace = WithoutFlushes(withFlushes);
+    std::vector<std::string> steps;
+    const auto add = [&steps](const std::string& step) {
+        if (!step.empty() && (steps.empty() || steps.back() != step)) {
+            steps.push_back(step);
+        }
+    };
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        const std::string& scan = trace[i];
+        const std::string next = i + 1 < trace.size() ? trace[i + 1] : std::string();
+        if (scan == "IR5:01") {
+            add("IDCODE");
+        } else if (scan == "IR5:11") {
+            add("select debug module");
+        } else if (scan == "IR10:012") {
+            add("control " + std::to_string(HexValue(next)));
+        } else if (scan == "IR10:231") {
+            add("read DBCR0");
+        } else if (scan == "IR10:031") {
+            add("write DBCR0");
+        } else if (scan == "IR10:210") {
+            add("read CPU scan");
+        } else if (scan == "IR10:030") {
+            add("clear DBSR");
+        } else if (scan == "IR10:010") {
+            const std::uint32_t instruction = static_cast<std::uint32_t>(
+                std::stoul(next.substr(std::string("DR192:").size() + 4 * 9, 8), nullptr, 16));
+            const std::uint32_t spr = ((instruction >> 16) & 0x1F) | ((instruction >> 6) & 0x3E0);
+            const bool mtspr = (instruction & 0xFC0007FE) == 0x7C0003A6;
+            add(instruction == 0x7C0007A4   ? "tlbwe"
+                : instruction == 0xBC1F0000 ? "stmw"
+                : mtspr && (spr == 63 || (spr >= 400 && spr <= 415) || (spr >= 528 && spr <= 530))
+                    ? "vector"
+                    : "");
+        } else {
+            add(NexusAccessAt(trace, i));
+        }
+    }
+    return steps;
+}
+
+struct StepsCase {
+    const char* name;
+    std::uint32_t idcode;
+    std::uint32_t mcuId;
+    bool refined;          // the MCU identification is read for the refinement first
+    const char* wordAfter; // the word read after the MCU identification, or nullptr
+};
+
+// Connect's steps for a case: reset into debug mode, external debug, the refinement read,
+// the debug PC, the access rights, the flash version (with its keyword or marker), the set-up.
+std::vector<std::string> ExpectedSteps(const StepsCase& c) {
+    std::vector<std::string> steps = {"IDCODE",    "select debug module", "control 5",
+                                      "control 4", "read DBCR0",          "write DBCR0"};
+    if (c.refined) {
+        steps.push_back("read C3F90004");
+    }
+    steps.insert(steps.end(), {"read CPU scan", "write C3F88020", "read C3F90004"});
+    if (c.wordAfter != nullptr) {
+        steps.push_back(std::string("read ") + c.wordAfter);
+    }
+    steps.insert(steps.end(), {"tlbwe", "stmw", "vector", "clear DBSR"});
+    return steps;
+}
+
+using ConnectOrder = EngineOnCable;
+
+TEST_P(ConnectOrder, ConnectRunsItsStepsInOrderAndReadsOnlyTheWordsItNeeds) {
+    const StepsCase cases[] = {
+        {"VRK8124 rev 0", 0x0800001D, 0x81240000, false, nullptr},
+        {"VRK8124 rev 1: the keyword", 0x0800001D, 0x81240001, false, "00FFFCE0"},
+        {"VRK8124 rev 2: the keyword", 0x0800001D, 0x81240002, false, "00FFFCE0"},
+        {"VRK8124 rev 3: the marker", 0x0800001D, 0x81240003, false, "00FFFCC8"},
+        {"VRK8124 rev 5: the marker, though it decides nothing", 0x0800001D, 0x81240005, false,
+         "00FFFCC8"},
+        {"VRK8124 rev 7: the marker", 0x0800001D, 0x81240007, false, "00FFFCC8"},
+        {"VRK8124 rev 8: no marker", 0x0800001D, 0x81240008, false, nullptr},
+        {"VRK8135: refined before the debug PC is read", 0x0813501D, 0x81350000, true, nullptr},
+        {"VRK8114 read as VRK8113", 0x0801401D, 0x81130000, true, nullptr},
+        {"VRK8123: no refinement", 0x0802301D, 0x81230000, false, nullptr},
+    };
+    for (const StepsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTarget fresh;
+        PrepareTarget(harness, GetParam(), fresh, c.idcode, c.mcuId);
+        fresh.StoreWord(kKeyword, 0x5ACFFFFF);
+        std::uint32_t id = 0;
+        ASSERT_EQ(engine.Connect(&id), CONNECT_OK);
+        EXPECT_EQ(StepsOf(Trace()), ExpectedSteps(c));
+    }
+}
+
+TEST_P(ConnectOrder, OnlyTheMcuIdentificationRefinesAndOnlyFor103And104) {
+    model.idcode = 0x0800001D; // VRK8124 whose register names another part
+    model.StoreWord(kMcuId, 0x81370000);
+    BuildFlashLayout(PART_VRK8124);
+    std::uint32_t id = 0;
+    ASSERT_EQ(engine.Connect(&id), CONNECT_OK);
+    EXPECT_EQ(target.m_strName, "VRK8124");
+    EXPECT_EQ(target.m_nPartCode, PART_VRK8124);
+    EXPECT_EQ(nFlashVersion, 0x1200); // the version follows the register's part number
+}
+
+TEST_P(ConnectOrder, AFailedKeywordReadFailsTheKeywordTest) {
+    model.StoreWord(kMcuId, 0x81240001);
+    model.StoreWord(kKeyword, 0x5ACFFFFF);
+    model.rwcsScript = {0x1, 0x2}; // the MCU identification is read, the keyword read fails
+    BuildFlashLayout(PART_VRK8124);
+    std::uint32_t id = 0;
+    EXPECT_EQ(engine.Connect(&id), CONNECT_BAD_KEYWORD);
+    EXPECT_EQ(nFlashVersion, 1);
+    EXPECT_EQ(pFlashLayout->m_dwShadowKeyword, 0u);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"ERROR: Bad shadow row keyword."});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, ConnectOrder, ::testing::ValuesIn(kAllCables), CableTestName);
 
 // ---- Part codes ----
 

@@ -229,11 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
         // mid .. mid, mid .. high
         MaskCase{101, 0x60000, 0x7FFFF, 0, 0x2, 0, false},
         MaskCase{101, 0x40000, 0xBFFFF, 0, 0x3, 0x3, false},
-        // mid .. low: nothing
+        // mid .. low or other: nothing
         MaskCase{101, 0x60000, 0x10, 0, 0, 0, false},
+        MaskCase{101, 0x40000, 0x200000, 0, 0, 0, false},
         // high .. high
         MaskCase{101, 0x1E0000, 0x1FFFFF, 0, 0, 0x800, false},
         MaskCase{106, 0x80000, 0x2FFFFF, 0, 0, 0xFFFFF, false},
+        // high .. anything else: the last address counts by its index alone (0 past the flash)
+        MaskCase{101, 0x80000, 0x200000, 0, 0, 0x1, false},
+        MaskCase{101, 0xA0000, 0x200000, 0, 0, 0, false},
+        MaskCase{101, 0x80000, 0x60000, 0, 0, 0x3, false},
         // the high space ends at its own size
         MaskCase{108, 0xC0000, 0xC0000, 0, 0, 0, true},
         // other: the shadow row and anything past the flash
