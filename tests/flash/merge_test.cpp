@@ -1,6 +1,7 @@
 // Overlap check and block merge on hand-built parsed images.
 #include "engine/flashprogrammer.h"
 #include "engine/targetdescription.h"
+#include "images.h"
 #include "recorders.h"
 
 #include <cstdint>
@@ -12,30 +13,8 @@
 
 namespace {
 
-struct BlockSpec {
-    std::uint32_t start;
-    std::uint32_t length;
-};
-
-// A parsed image as the reader leaves it: blocks in the given order, their bytes one after
-// the other in the image's buffer. Byte values count up from 1 so every byte is recognisable.
-std::unique_ptr<CSrecData> MakeImage(const std::vector<BlockSpec>& specs) {
-    auto image = std::make_unique<CSrecData>();
-    std::uint8_t* write = image->m_pbData.get();
-    std::uint8_t value = 1;
-    for (const auto& spec : specs) {
-        auto block = std::make_unique<CSrecBlock>();
-        block->m_pbData = write;
-        block->m_dwStart = spec.start;
-        block->m_dwLength = spec.length;
-        block->m_dwEnd = spec.start + spec.length;
-        for (std::uint32_t i = 0; i < spec.length; ++i)
-            *write++ = value++;
-        image->m_blocks.push_back(std::move(block));
-        ++image->m_nBlocks;
-    }
-    return image;
-}
+using flashtest::BlockSpec;
+using flashtest::MakeSrec;
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> Ranges(const CSrecData& image) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
@@ -75,7 +54,7 @@ class OverlapTest : public ::testing::TestWithParam<OverlapCase> {};
 TEST_P(OverlapTest, FindsOverlappingPairs) {
     CTargetDescription target;
     CFlashProgrammer engine(&target);
-    auto image = MakeImage(GetParam().blocks);
+    auto image = MakeSrec(GetParam().blocks);
     const auto before = Ranges(*image);
     EXPECT_EQ(engine.CheckOverlap(image.get()), GetParam().expected);
     EXPECT_EQ(Ranges(*image), before); // the image is not changed
@@ -122,7 +101,7 @@ class MergeCases : public ::testing::TestWithParam<MergeCase> {};
 TEST_P(MergeCases, JoinsBlocksSharingADoubleWord) {
     CTargetDescription target;
     CFlashProgrammer engine(&target);
-    auto image = MakeImage(GetParam().blocks);
+    auto image = MakeSrec(GetParam().blocks);
     CSrecData* merged = engine.MergeBlocks(image.get());
     ASSERT_NE(merged, nullptr);
     ASSERT_NE(merged, image.get());
@@ -163,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(MergeTest, GapInsideADoubleWordIsFilledWithFF) {
-    auto image = MakeImage({{0x1000, 3}, {0x1006, 10}});
+    auto image = MakeSrec({{0x1000, 3}, {0x1006, 10}});
     CSrecData* merged = engine.MergeBlocks(image.get());
     ASSERT_EQ(merged->m_blocks.size(), 1u);
     const std::vector<std::uint8_t> expected = {1, 2, 3, 0xFF, 0xFF, 0xFF, 4,  5,
@@ -173,7 +152,7 @@ TEST_F(MergeTest, GapInsideADoubleWordIsFilledWithFF) {
 }
 
 TEST_F(MergeTest, DescendingInputIsSortedInPlaceAndCopied) {
-    auto image = MakeImage({{0x3000, 2}, {0x1000, 2}, {0x2000, 2}});
+    auto image = MakeSrec({{0x3000, 2}, {0x1000, 2}, {0x2000, 2}});
     CSrecData* merged = engine.MergeBlocks(image.get());
     const Ranges_t ascending = {{0x1000, 0x1002}, {0x2000, 0x2002}, {0x3000, 0x3002}};
     EXPECT_EQ(Ranges(*image), ascending); // the input's list is sorted too
@@ -187,7 +166,7 @@ TEST_F(MergeTest, DescendingInputIsSortedInPlaceAndCopied) {
 }
 
 TEST_F(MergeTest, EmptyBlocksAreRemovedEvenWhenConsecutive) {
-    auto image = MakeImage({{0x1000, 0}, {0x1100, 0}, {0x1200, 0}, {0x2000, 4}, {0x3000, 0}});
+    auto image = MakeSrec({{0x1000, 0}, {0x1100, 0}, {0x1200, 0}, {0x2000, 4}, {0x3000, 0}});
     CSrecData* merged = engine.MergeBlocks(image.get());
     EXPECT_EQ(Ranges(*image), (Ranges_t{{0x2000, 0x2004}}));
     EXPECT_EQ(Ranges(*merged), (Ranges_t{{0x2000, 0x2004}}));
@@ -195,7 +174,7 @@ TEST_F(MergeTest, EmptyBlocksAreRemovedEvenWhenConsecutive) {
 }
 
 TEST_F(MergeTest, AllEmptyReturnsTheInputAndRecordsAnEmptyImage) {
-    auto image = MakeImage({{0x1000, 0}, {0x2000, 0}});
+    auto image = MakeSrec({{0x1000, 0}, {0x2000, 0}});
     CSrecData* result = engine.MergeBlocks(image.get());
     EXPECT_EQ(result, image.get());
     EXPECT_TRUE(image->m_blocks.empty());
@@ -206,16 +185,16 @@ TEST_F(MergeTest, AllEmptyReturnsTheInputAndRecordsAnEmptyImage) {
 }
 
 TEST_F(MergeTest, ImageWithoutBlocksReturnsTheInput) {
-    auto image = MakeImage({});
+    auto image = MakeSrec({});
     EXPECT_EQ(engine.MergeBlocks(image.get()), image.get());
     EXPECT_EQ(engine.m_nMergedBlocks, 0);
     EXPECT_NE(engine.m_pMergedImage, nullptr);
 }
 
 TEST_F(MergeTest, EachMergeMakesANewImage) {
-    auto first = MakeImage({{0x1000, 4}});
+    auto first = MakeSrec({{0x1000, 4}});
     CSrecData* one = engine.MergeBlocks(first.get());
-    auto second = MakeImage({{0x2000, 4}});
+    auto second = MakeSrec({{0x2000, 4}});
     CSrecData* two = engine.MergeBlocks(second.get());
     EXPECT_NE(one, two);
     EXPECT_EQ(engine.m_pMergedImage, two);
@@ -226,7 +205,7 @@ TEST_F(MergeTest, MergedDataBeyondTheBufferAreRefused) {
     flashtest::BoxRecorder boxes;
     // 0x2FFFFD + 3 bytes fill the parsed buffer exactly; joining the two needs 2 fill bytes
     // more than the merged buffer holds.
-    auto image = MakeImage({{0x0, 0x2FFFFD}, {0x2FFFFF, 3}});
+    auto image = MakeSrec({{0x0, 0x2FFFFD}, {0x2FFFFF, 3}});
     CSrecData* result = engine.MergeBlocks(image.get());
     EXPECT_EQ(result, nullptr);
     ASSERT_NE(engine.m_pMergedImage, nullptr);
@@ -241,7 +220,7 @@ TEST_F(MergeTest, MergedDataBeyondTheBufferAreRefused) {
 
 TEST_F(MergeTest, MergedDataFillingTheBufferExactlyAreKept) {
     flashtest::BoxRecorder boxes;
-    auto image = MakeImage({{0x0, 0x2FFFFB}, {0x2FFFFD, 3}});
+    auto image = MakeSrec({{0x0, 0x2FFFFB}, {0x2FFFFD, 3}});
     CSrecData* result = engine.MergeBlocks(image.get());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(Ranges(*result), (Ranges_t{{0x0, 0x300000}}));

@@ -3,7 +3,7 @@
 // its box and lines.
 #include "engine/startupdir.h"
 #include "fake_engine.h"
-#include "image/binary.h"
+#include "images.h"
 
 #include <memory>
 #include <ostream>
@@ -20,56 +20,6 @@ struct Chunk {
 std::ostream& operator<<(std::ostream& out, const Chunk& c) {
     return out << "{0x" << std::hex << c.address << ", 0x" << c.count << std::dec << "}";
 }
-
-std::vector<std::uint8_t> Pattern(std::uint32_t length, std::uint8_t seed) {
-    std::vector<std::uint8_t> bytes(length);
-    for (std::uint32_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
-    return bytes;
-}
-
-// A merged S-record image: blocks in the given order, their bytes in its buffer.
-struct SrecSpec {
-    std::uint32_t start;
-    std::uint32_t length;
-};
-std::unique_ptr<CSrecData> MakeSrec(const std::vector<SrecSpec>& specs) {
-    auto image = std::make_unique<CSrecData>();
-    std::uint8_t* write = image->m_pbData.get();
-    std::uint8_t seed = 1;
-    for (const SrecSpec& spec : specs) {
-        const auto bytes = Pattern(spec.length, seed++);
-        auto block = std::make_unique<CSrecBlock>();
-        block->m_pbData = write;
-        block->m_dwStart = spec.start;
-        block->m_dwLength = spec.length;
-        block->m_dwEnd = spec.start + spec.length;
-        std::copy(bytes.begin(), bytes.end(), write);
-        write += spec.length;
-        image->m_blocks.push_back(std::move(block));
-    }
-    return image;
-}
-
-// A binary image whose one block holds the given bytes at start.
-class BinaryImage {
-public:
-    BinaryImage(std::uint32_t start, std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {
-        m_block.m_pbData = m_bytes.data();
-        m_block.m_dwStart = start;
-        m_block.m_dwLength = static_cast<std::uint32_t>(m_bytes.size());
-        m_block.m_dwEnd = start + m_block.m_dwLength;
-        m_image.m_pBlock = &m_block;
-    }
-    ~BinaryImage() { m_image.m_pBlock = nullptr; }
-    CBinaryImage* Image() { return &m_image; }
-    const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-    CBinaryBlock m_block;
-    CBinaryImage m_image;
-};
 
 class ProgramTest : public FakeEngineTest {
 protected:

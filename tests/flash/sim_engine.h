@@ -1,0 +1,88 @@
+// Test support for the flash operations end to end: the engine on one of the three cables,
+// bound by name to the stand-in cable libraries (LD_LIBRARY_PATH), the simulated board behind
+// them, identified and connected as the main window does it.
+#pragma once
+
+#include "engine/flashlayout.h"
+#include "engine/flashprogrammer.h"
+#include "engine/targetdescription.h"
+#include "recorders.h"
+#include "sim/board.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace flashtest {
+
+enum class SimCable { Macraigor, PeParallel, PeUsb };
+
+inline const char* SimCableName(SimCable cable) {
+    switch (cable) {
+    case SimCable::Macraigor:
+        return "Macraigor";
+    case SimCable::PeParallel:
+        return "PeParallel";
+    case SimCable::PeUsb:
+        return "PeUsb";
+    }
+    return "?";
+}
+
+inline void PrintTo(SimCable cable, std::ostream* os) {
+    *os << SimCableName(cable);
+}
+
+inline constexpr SimCable kSimCables[] = {SimCable::Macraigor, SimCable::PeParallel,
+                                          SimCable::PeUsb};
+
+// Sets the cable flags and opens the cable through the engine, as the main window does.
+void OpenCable(CFlashProgrammer& engine, SimCable cable);
+// Closes the P&E port when one is open and clears the cable flags.
+void CloseCable();
+// The identification sequence and connect: TAP walk, IDCODE, layout for its part code, marks
+// cleared, Connect. Returns Connect's result.
+std::int32_t Identify(CFlashProgrammer& engine);
+
+// Physical memory of the board, read behind the tool's back.
+std::vector<std::uint8_t> BoardMemory(std::uint32_t address, std::uint32_t count);
+
+// The board reset to a configuration, the engine connected over a cable (P&E parallel unless
+// a derived fixture says otherwise), the start-up folder at the built flash algorithms;
+// message boxes and activity lines recorded.
+class SimEngineBase : public ::testing::Test {
+protected:
+    virtual SimCable Cable() const { return SimCable::PeParallel; }
+    void SetUp() override { Start(vrksim::BoardConfig{}); }
+    void TearDown() override;
+    // (Re)starts with another board.
+    void Start(const vrksim::BoardConfig& config);
+    // Connects again, as Reset CPU does (layout rebuilt, marks cleared).
+    void Reconnect();
+    // Uses one of the test-algorithm folders ("0x500", "never-exits", ...).
+    void UseTestAlgorithms(const std::string& folder);
+    void UseRealAlgorithms();
+
+    CTargetDescription target;
+    CFlashProgrammer engine{&target};
+    BoxRecorder boxes;
+    ActivityCapture activity;
+
+private:
+    std::string m_savedStartupDir;
+    bool m_started = false;
+};
+
+// The same, once per cable.
+class SimEngineTest : public SimEngineBase, public ::testing::WithParamInterface<SimCable> {
+protected:
+    SimCable Cable() const override { return GetParam(); }
+};
+
+inline std::string SimCableTestName(const ::testing::TestParamInfo<SimCable>& info) {
+    return SimCableName(info.param);
+}
+
+} // namespace flashtest
