@@ -49,6 +49,22 @@ void EnterOnOwner(HWND dialog) {
     detail::Deliver(dialog, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED), 0);
 }
 
+// Takes typed text into an edit's model; false for anything but a writable edit.
+bool TakeTypedText(HWND control, const std::string& typed) {
+    {
+        std::lock_guard lock(ModelMutex());
+        auto model = FindWindowLocked(control);
+        if (!model || model->kind != WindowKind::Edit || (model->style & ES_READONLY))
+            return false;
+        const std::size_t limit =
+            model->limit > 0 ? static_cast<std::size_t>(model->limit) : std::string::npos;
+        model->text = typed.substr(0, limit);
+        model->selStart = model->selEnd = static_cast<int>(model->text.size());
+    }
+    detail::NotifyChanged(control);
+    return true;
+}
+
 } // namespace
 
 bool Click(HWND dialog, int controlId) {
@@ -78,19 +94,17 @@ bool Type(HWND dialog, int controlId, std::string_view text) {
     return Hand(control, [dialog, control, typed = std::string(text)] {
         detail::Activate(dialog);
         detail::MoveFocus(control);
-        {
-            std::lock_guard lock(ModelMutex());
-            auto model = FindWindowLocked(control);
-            if (!model || model->kind != WindowKind::Edit || (model->style & ES_READONLY))
-                return;
-            const std::size_t limit =
-                model->limit > 0 ? static_cast<std::size_t>(model->limit) : std::string::npos;
-            model->text = typed.substr(0, limit);
-            model->selStart = model->selEnd = static_cast<int>(model->text.size());
-        }
-        detail::NotifyChanged(control);
-        detail::Notify(control, EN_CHANGE);
+        if (TakeTypedText(control, typed))
+            detail::Notify(control, EN_CHANGE);
     });
+}
+
+bool EditTextChanged(HWND dialog, int controlId, std::string_view text) {
+    const HWND control = Control(dialog, controlId);
+    if (control == kNoWindow || !detail::IsUsable(control) ||
+        !TakeTypedText(control, std::string(text)))
+        return false;
+    return Hand(control, [control] { detail::Notify(control, EN_CHANGE); });
 }
 
 bool PressEnter(HWND dialog) {

@@ -18,6 +18,10 @@ bool Focus(HWND dialog, int controlId);
 // Typing into an edit: it gets the focus, its text is replaced (at most its limit of
 // characters, nothing for a read-only edit), and EN_CHANGE follows.
 bool Type(HWND dialog, int controlId, std::string_view text);
+// An edit's text as the operator is typing it in a renderer's own edit field: the model
+// takes it at once (at most the limit, nothing for a read-only edit), EN_CHANGE follows on
+// the owner thread.
+bool EditTextChanged(HWND dialog, int controlId, std::string_view text);
 // The Enter key: the focused push button, else the default button (IDOK without one).
 bool PressEnter(HWND dialog);
 // The Escape key: IDCANCEL.

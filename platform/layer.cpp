@@ -97,6 +97,11 @@ Renderer* CurrentRenderer() {
     return RendererPointer().load();
 }
 
+void ShutdownWindowLayer() {
+    if (Renderer* renderer = CurrentRenderer())
+        renderer->Shutdown();
+}
+
 void detail::WithOwnerDisabled(HWND owner, const std::function<void()>& body) {
     const bool own = owner != kNoWindow && WindowOwnerThread(owner) == GetCurrentThreadId();
     const bool wasEnabled = own && SetEnabled(owner, false);

@@ -66,6 +66,7 @@ void CListBox::ResetContent() {
     Update([](WindowModel& m) {
         m.rows.clear();
         m.topIndex = 0;
+        ++m.resets;
     });
 }
 

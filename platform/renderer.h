@@ -42,6 +42,9 @@ public:
                                 std::function<void(int)> done) = 0;
     virtual void ShowFileDialog(const FileDialogRequest& request,
                                 std::function<void(std::optional<std::string>)> done) = 0;
+    // Closes what the renderer shows; from then on it shows nothing and answers boxes and file
+    // dialogs at once (IDOK, cancelled).
+    virtual void Shutdown() {}
 };
 
 // Chooses the renderer (the argument, else FLASHER_RENDERER, else by the display), installs
@@ -50,5 +53,8 @@ public:
 Renderer& InitWindowLayer(std::string_view renderer = {});
 // The renderer in use, or null before InitWindowLayer.
 Renderer* CurrentRenderer();
+// Closes the renderer's windows before the program ends (AfxWinMain does this when the
+// application's InitInstance or message loop returns).
+void ShutdownWindowLayer();
 
 } // namespace platform

@@ -56,9 +56,9 @@ int AfxWinMain(int argc, char** argv) {
         platform::SetApplicationName(app->m_pszAppName);
     platform::InitWindowLayer();
     app->AttachToCallingThread();
-    if (!app->InitInstance())
-        return app->ExitInstance();
-    return app->Run();
+    const int exitCode = app->InitInstance() ? app->Run() : app->ExitInstance();
+    platform::ShutdownWindowLayer();
+    return exitCode;
 }
 
 void InitCommonControls() {}

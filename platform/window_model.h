@@ -60,6 +60,7 @@ struct WindowModel {
     // List boxes.
     std::vector<std::string> rows;
     int topIndex = 0;
+    std::uint64_t resets = 0; // times the rows were emptied
     int horizontalExtent = 0;
     // Report-view list controls.
     std::vector<ListColumn> columns;

@@ -9,10 +9,16 @@
 namespace platform::render {
 
 std::unique_ptr<Renderer> MakeQtRenderer();
+// Ends Qt's event loop when the process exits without ShutdownWindowLayer.
+void StopQtRenderer();
 
 // Tests and screenshots (the layer must run the Qt renderer; false otherwise): saves the
 // picture of a shown dialog as PNG; the text that the mirror of a control shows.
 bool SaveScreenshot(HWND dialog, const std::string& path);
 std::string MirroredText(HWND dialog, int controlId);
+// The operator's hand on a mirror: a mouse click on a control, the Enter or Escape key.
+bool ClickMirror(HWND dialog, int controlId);
+enum class MirrorKey { Enter, Escape };
+bool PressKeyOnMirror(HWND dialog, MirrorKey key);
 
 } // namespace platform::render
