@@ -1,0 +1,282 @@
+// Programs and verifies a 2 MiB image on the default part (VRK8124, all 2 MiB usable) over each
+// of the three cables, through the stand-in cable libraries and the simulated board, with the
+// built flash algorithms. Prints one line per cable: TCK clocks, USB transactions (P&E USB),
+// algorithm runs, wall seconds and TCK clocks per image byte.
+//
+// The counts are checked against the scans the operations must make, worked out below from
+// the scan patterns; the run fails if they differ.
+//
+// Scan costs. Both cables start and end every scan in Run-Test/Idle.
+//   P&E (both ports): to Shift-IR 5 clocks (TMS 0,1,1,0,0), to Shift-DR 4 (0,1,0,0), the n
+//   bits (the last leaves the shift state), back to Run-Test/Idle 2 (1,0):
+//     instruction scan n + 7, data scan n + 6.
+//   Macraigor: to Shift-IR 4 (1,1,0,0), to Shift-DR 3 (1,0,0), the n bits, back 2 (1,0):
+//     instruction scan n + 6, data scan n + 5.
+// USB transactions: on the P&E USB cable every scan that waits for its result, and every
+// explicit queue processing, is one transaction; scans that do not wait stay queued and ride
+// along with the next transaction.
+//
+// Operations, as the engine makes them (debug command scans are 10 bits):
+//   Nexus write (word or byte): command 0x7C, then select + 32-bit data three times (RWA,
+//     RWCS, RWD); only the RWD data waits.
+//   Burst write: command, RWA and RWCS as above, then select + data eight times; only the
+//     eighth data scan of a flushed burst waits. A block goes out in bursts where aligned, a
+//     burst flushed when fewer than 32 bytes remain after it or after 100 unflushed ones.
+//   Burst read: command, RWA and RWCS unflushed, one RWCS status read (select + waited
+//     32-bit read; the board completes every access at once), then eight RWD reads: select +
+//     32-bit read each, waited on the parallel cables, all queued and processed once on USB.
+//   Register write or read: command, then the register's data (32 bits, 192 for the CPU scan
+//     register), waited.
+//   Execute: command 0x311 and a 1-bit data scan, unwaited; then debug-mode tests until the
+//     core is back (the board executes at once: one test, a waited 10-bit scan).
+//   GPR write: CPU scan register write + execute. GPR read: the same + CPU scan register read.
+//   Algorithm run: DBCR0 read and write and IAC1 write (breakpoint), CPU scan register write,
+//     resume (command + 1-bit scan, both waited), then the watcher's DBSR reads until the
+//     breakpoint shows, the DBSR clear (a register write), DBCR0 read and write (disarm).
+// ProgramImage of 2 MiB at address 0: one erase of every block (erase algorithm download, four
+// parameter words, stack pointer, run, result), the program algorithm download, then one run
+// per 32 KiB chunk of the SRAM buffer (the chunk's 1024 bursts, three parameter words, stack
+// pointer, run, result). VerifyImage: 65,536 burst reads.
+// The only figure the patterns leave open is how many DBSR reads the watcher makes while the
+// algorithms run; it follows from the TCK count, must be a whole number of reads, at least one
+// per run, and on USB must also account exactly for the remaining transactions.
+#include "engine/flashlayout.h"
+#include "engine/flashprogrammer.h"
+#include "engine/startupdir.h"
+#include "engine/targetdescription.h"
+#include "image/binary.h"
+#include "platform/msgbox.h"
+#include "sim/board.h"
+#include "target/cable.h"
+#include "target/unitppcnexus.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Cable { Macraigor, PeParallel, PeUsb };
+constexpr Cable kCables[] = {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb};
+const char* Name(Cable cable) {
+    return cable == Cable::Macraigor    ? "Macraigor"
+           : cable == Cable::PeParallel ? "PeParallel"
+                                        : "PeUsb";
+}
+
+constexpr std::uint32_t kImageBytes = 0x200000;
+constexpr std::uint32_t kSramBase = 0x40000000;
+constexpr std::uint32_t kBuffer = 0x8000; // SRAM 64 KiB less 32 KiB
+constexpr std::uint32_t kBurst = 32;
+
+// TCK clocks and USB transactions of some scans.
+struct Cost {
+    std::uint64_t tck = 0;
+    std::uint64_t usb = 0;
+    Cost operator+(const Cost& o) const { return {tck + o.tck, usb + o.usb}; }
+    Cost operator*(std::uint64_t n) const { return {tck * n, usb * n}; }
+    Cost& operator+=(const Cost& o) { return *this = *this + o; }
+};
+
+class ScanModel {
+public:
+    explicit ScanModel(Cable cable) : m_cable(cable) {}
+
+    Cost Instruction(std::uint64_t bits, bool wait) const {
+        return {bits + (Macraigor() ? 6u : 7u), Usb() && wait ? 1u : 0u};
+    }
+    Cost Data(std::uint64_t bits, bool wait) const {
+        return {bits + (Macraigor() ? 5u : 6u), Usb() && wait ? 1u : 0u};
+    }
+    Cost Command() const { return Instruction(10, false); }
+    Cost NexusField(bool wait) const { return Data(8, false) + Data(32, wait); }
+    Cost NexusRead() const { return Data(8, false) + Data(32, true); }
+
+    Cost WriteSingle() const { return Command() + NexusField(false) * 2 + NexusField(true); }
+    Cost WriteBurst(bool flush) const {
+        return Command() + NexusField(false) * 9 + NexusField(flush);
+    }
+    Cost ReadBurst() const {
+        const Cost start = Command() + NexusField(false) * 2 + NexusRead();
+        if (Usb()) // eight queued selects and 2 x 16-bit reads, one processing
+            return start + NexusField(false) * 8 + Cost{0, 1};
+        return start + NexusRead() * 8;
+    }
+    Cost WriteRegister(std::uint64_t bits) const { return Command() + Data(bits, true); }
+    Cost ReadRegister(std::uint64_t bits) const { return Command() + Data(bits, true); }
+    Cost Execute() const {
+        return Command() + Data(1, false) +
+               (Macraigor() ? Instruction(10, false) // status scan
+                            : Instruction(10, true));
+    }
+    Cost WriteGpr() const { return WriteRegister(192) + Execute(); }
+    Cost ReadGpr() const { return WriteGpr() + ReadRegister(192); }
+    Cost DbsrRead() const { return ReadRegister(32); }
+    // A run without the watcher's DBSR reads.
+    Cost RunFixed() const {
+        return ReadRegister(32) + WriteRegister(32) * 2 + WriteRegister(192) +
+               Instruction(10, true) + Data(1, true) + WriteRegister(32) + ReadRegister(32) +
+               WriteRegister(32);
+    }
+
+    // A byte buffer written to target memory: bursts where aligned, else words, else bytes.
+    Cost WriteRamBlock(std::uint32_t count, std::uint32_t address) const {
+        Cost cost;
+        int unflushed = 0;
+        while (count > 0) {
+            if (count >= kBurst && address % kBurst == 0) {
+                const bool flush = count - kBurst < kBurst || unflushed == 100;
+                cost += WriteBurst(flush);
+                unflushed = flush ? 0 : unflushed + 1;
+                count -= kBurst;
+                address += kBurst;
+            } else {
+                const std::uint32_t step = address % 4 == 0 && count >= 4 ? 4 : 1;
+                cost += WriteSingle();
+                count -= step;
+                address += step;
+            }
+        }
+        return cost;
+    }
+
+    Cost Download(const std::string& file) const {
+        CSrecData image;
+        bool terminated = false;
+        if (!image.Parse(file, &terminated))
+            std::exit(2);
+        Cost cost;
+        for (const auto& block : image.m_blocks)
+            cost += WriteRamBlock(block->m_dwLength, block->m_dwStart);
+        return cost;
+    }
+
+private:
+    bool Macraigor() const { return m_cable == Cable::Macraigor; }
+    bool Usb() const { return m_cable == Cable::PeUsb; }
+    Cable m_cable;
+};
+
+struct Figures {
+    Cost measured;
+    double seconds = 0;
+};
+
+void Open(CFlashProgrammer& engine, Cable cable) {
+    bMacraigorWiggler = cable == Cable::Macraigor ? 1 : 0;
+    bPeWigglerParallel = cable == Cable::PeParallel ? 1 : 0;
+    bPeWigglerUsb = cable == Cable::PeUsb ? 1 : 0;
+    if (cable == Cable::Macraigor)
+        engine.OpenMacraigorCable();
+    else
+        engine.OpenPeCable(cable == Cable::PeUsb);
+}
+
+void Close() {
+    if (bPeDLLLoaded != 0 && (bPeWigglerParallel != 0 || bPeWigglerUsb != 0))
+        ptClosePort();
+    bMacraigorWiggler = bPeWigglerParallel = bPeWigglerUsb = 0;
+}
+
+bool Connect(CFlashProgrammer& engine) {
+    engine.MoveTapToIdle();
+    const std::int32_t code = PartCodeFromIdcode(engine.GetDeviceId());
+    BuildFlashLayout(code == 0 ? PART_VRK8124 : code);
+    ClearKnownBlankMarks(*pFlashLayout);
+    std::uint32_t idcode = 0;
+    return engine.Connect(&idcode) == CONNECT_OK;
+}
+
+bool Fail(const char* cable, const char* what) {
+    std::fprintf(stderr, "%s: %s\n", cable, what);
+    return false;
+}
+
+bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
+    vrksim::Board& board = vrksim::TheBoard();
+    board.Reset(vrksim::BoardConfig{});
+    CTargetDescription target;
+    CFlashProgrammer engine(&target);
+    Open(engine, cable);
+    if (!Connect(engine))
+        return Fail(Name(cable), "connect failed");
+    board.ResetCounters();
+
+    CBinaryBlock block;
+    block.m_pbData = data.data();
+    block.m_dwStart = 0;
+    block.m_dwLength = kImageBytes;
+    block.m_dwEnd = kImageBytes;
+    CBinaryImage image;
+    image.m_pBlock = &block;
+
+    const auto start = std::chrono::steady_clock::now();
+    const int programmed = engine.ProgramImage(&image, IMAGE_BINARY, 0);
+    const int mismatch = engine.VerifyImage(&image, IMAGE_BINARY, "bench.bin");
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const vrksim::Counters counters = board.Count();
+    image.m_pBlock = nullptr;
+    Close();
+    FreeFlashLayout(pFlashLayout);
+    pFlashLayout = nullptr;
+    if (programmed != ALG_OK || mismatch != 0)
+        return Fail(Name(cable), "program or verify failed");
+
+    // What the scan patterns give, all but the watcher's DBSR reads.
+    const ScanModel model(cable);
+    const std::uint64_t chunks = kImageBytes / kBuffer;
+    const std::uint64_t runs = 1 + chunks;
+    const Cost perRun = model.WriteGpr() + model.RunFixed() + model.ReadGpr();
+    const Cost erase = model.Download(strStartupDir + "/erase_k3ma_3.2.2.out.mot") +
+                       model.WriteSingle() * 4 + perRun;
+    const Cost program =
+        model.Download(strStartupDir + "/program_k3ma_3.2.2.out.mot") +
+        (model.WriteRamBlock(kBuffer, kSramBase + kBuffer) + model.WriteSingle() * 3 + perRun) *
+            chunks;
+    const Cost verify = model.ReadBurst() * (kImageBytes / kBurst);
+    const Cost fixed = erase + program + verify;
+
+    const std::uint64_t pollTck = model.DbsrRead().tck;
+    if (counters.tck < fixed.tck || (counters.tck - fixed.tck) % pollTck != 0)
+        return Fail(Name(cable), "TCK count is not the scans' count plus whole DBSR reads");
+    const std::uint64_t polls = (counters.tck - fixed.tck) / pollTck;
+    if (polls < runs)
+        return Fail(Name(cable), "fewer DBSR reads than algorithm runs");
+    const bool usb = cable == Cable::PeUsb;
+    if (usb && counters.usbTransactions != fixed.usb + polls * model.DbsrRead().usb)
+        return Fail(Name(cable), "USB transactions differ from the scans' count");
+
+    const std::string transactions =
+        usb ? std::to_string(counters.usbTransactions) : std::string("-");
+    std::printf("%-10s  TCK %llu  USB transactions %s  algorithm runs %llu  wall %.2f s  "
+                "TCK/byte %.2f  (scans: program %llu, verify %llu, DBSR reads %llu)\n",
+                Name(cable), static_cast<unsigned long long>(counters.tck), transactions.c_str(),
+                static_cast<unsigned long long>(runs), seconds.count(),
+                static_cast<double>(counters.tck) / kImageBytes,
+                static_cast<unsigned long long>(erase.tck + program.tck),
+                static_cast<unsigned long long>(verify.tck),
+                static_cast<unsigned long long>(polls));
+    return true;
+}
+
+} // namespace
+
+int main() {
+    platform::SetMessageBoxPresenter([](const platform::MessageBoxRequest& box) {
+        std::fprintf(stderr, "message box: %s\n", box.text.c_str());
+        return platform::IDOK;
+    });
+    strStartupDir = FLASHER_ALGO_DIR;
+    std::vector<std::uint8_t> data(kImageBytes);
+    std::mt19937 random(2024);
+    for (auto& b : data)
+        b = static_cast<std::uint8_t>(random());
+
+    bool ok = true;
+    for (const Cable cable : kCables)
+        ok = RunCable(cable, data) && ok;
+    return ok ? 0 : 1;
+}
