@@ -123,36 +123,35 @@ TEST_F(RunAlgorithmTest, EraseTimeoutEndsAnEraseRun) {
     EXPECT_FALSE(engine.m_watcher.joinable());
 }
 
-TEST_F(RunAlgorithmTest, EraseRunIgnoresTheProgramFlag) {
-    model.exits = false;
-    bProgramTimeout = true;
-    WatchingClock clock;
-    ClockScope scope(&clock);
-    std::thread progress([&] {
-        while (!clock.started)
-            std::this_thread::yield();
-        for (int i = 0; i < 2000; ++i) // let the run poll the set program flag for a while
-            std::this_thread::yield();
-        bEraseTimeout = true;
-    });
-    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_ERASE), RUN_ERASE_TIMEOUT);
-    progress.join();
-}
-
-TEST_F(RunAlgorithmTest, ProgramRunIgnoresTheEraseFlag) {
-    model.exits = false;
-    bEraseTimeout = true;
-    WatchingClock clock;
-    ClockScope scope(&clock);
-    std::thread progress([&] {
-        while (!clock.started)
-            std::this_thread::yield();
-        for (int i = 0; i < 2000; ++i)
-            std::this_thread::yield();
-        bProgramTimeout = true;
-    });
-    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_PROGRAM_TIMEOUT);
-    progress.join();
+// Each run polls only its own flag: with the other flag set from the start, the run goes on
+// until a progress thread raises its own.
+TEST_F(RunAlgorithmTest, EachRunIgnoresTheOtherOperationsFlag) {
+    struct Case {
+        int operation;
+        std::atomic<bool>* otherFlag;
+        std::atomic<bool>* ownFlag;
+        int result;
+    };
+    for (const Case c :
+         {Case{ALGORITHM_ERASE, &bProgramTimeout, &bEraseTimeout, RUN_ERASE_TIMEOUT},
+          Case{ALGORITHM_PROGRAM, &bEraseTimeout, &bProgramTimeout, RUN_PROGRAM_TIMEOUT}}) {
+        SCOPED_TRACE(c.operation);
+        model.exits = false;
+        bProgramTimeout = false;
+        bEraseTimeout = false;
+        *c.otherFlag = true;
+        WatchingClock clock;
+        ClockScope scope(&clock);
+        std::thread progress([&] {
+            while (!clock.started)
+                std::this_thread::yield();
+            for (int i = 0; i < 2000; ++i) // let the run poll the other flag for a while
+                std::this_thread::yield();
+            *c.ownFlag = true;
+        });
+        EXPECT_EQ(engine.RunAlgorithm(c.operation), c.result);
+        progress.join();
+    }
 }
 
 TEST_F(RunAlgorithmTest, HitIsReportedBeforeATimeoutSeenInTheSamePass) {

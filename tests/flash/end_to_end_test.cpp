@@ -378,7 +378,8 @@ TEST_P(EndToEnd, ProgramThatNeverEndsTimesOut) {
     EXPECT_EQ(BoardMemory(0x1000, 4), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, EndToEnd, ::testing::ValuesIn(kSimCables), SimCableTestName);
+INSTANTIATE_TEST_SUITE_P(Cables, EndToEnd, ::testing::ValuesIn(enginetest::kAllCables),
+                         enginetest::CableTestName);
 
 // ---- the test algorithms' fixed results, through the whole download and run ----
 

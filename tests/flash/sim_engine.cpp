@@ -9,17 +9,15 @@
 
 namespace flashtest {
 
-void OpenCable(CFlashProgrammer& engine, SimCable cable) {
-    bMacraigorWiggler = cable == SimCable::Macraigor ? 1 : 0;
-    bPeWigglerParallel = cable == SimCable::PeParallel ? 1 : 0;
-    bPeWigglerUsb = cable == SimCable::PeUsb ? 1 : 0;
-    if (cable == SimCable::Macraigor) {
+void OpenCable(CFlashProgrammer& engine, Cable cable) {
+    enginetest::SelectCableFlags(cable);
+    if (cable == Cable::Macraigor) {
         // The default Wiggler library, found by name on the library path.
         unsetenv("MACRAIGOR_PATH");
         unsetenv("MACRAIGOR_DLL");
         engine.OpenMacraigorCable();
     } else {
-        engine.OpenPeCable(cable == SimCable::PeUsb);
+        engine.OpenPeCable(cable == Cable::PeUsb);
     }
 }
 
@@ -59,7 +57,7 @@ void SimEngineBase::Start(const vrksim::BoardConfig& config) {
     bProgramTimeout = false;
     bEraseTimeout = false;
     UseRealAlgorithms();
-    OpenCable(engine, Cable());
+    OpenCable(engine, SelectedCable());
     ASSERT_EQ(Identify(engine), CONNECT_OK);
 }
 

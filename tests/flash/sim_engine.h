@@ -8,6 +8,7 @@
 #include "engine/targetdescription.h"
 #include "recorders.h"
 #include "sim/board.h"
+#include "tests/engine/cables.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -17,29 +18,10 @@
 
 namespace flashtest {
 
-enum class SimCable { Macraigor, PeParallel, PeUsb };
-
-inline const char* SimCableName(SimCable cable) {
-    switch (cable) {
-    case SimCable::Macraigor:
-        return "Macraigor";
-    case SimCable::PeParallel:
-        return "PeParallel";
-    case SimCable::PeUsb:
-        return "PeUsb";
-    }
-    return "?";
-}
-
-inline void PrintTo(SimCable cable, std::ostream* os) {
-    *os << SimCableName(cable);
-}
-
-inline constexpr SimCable kSimCables[] = {SimCable::Macraigor, SimCable::PeParallel,
-                                          SimCable::PeUsb};
+using enginetest::Cable;
 
 // Sets the cable flags and opens the cable through the engine, as the main window does.
-void OpenCable(CFlashProgrammer& engine, SimCable cable);
+void OpenCable(CFlashProgrammer& engine, Cable cable);
 // Closes the P&E port when one is open and clears the cable flags.
 void CloseCable();
 // The identification sequence and connect: TAP walk, IDCODE, layout for its part code, marks
@@ -54,7 +36,7 @@ std::vector<std::uint8_t> BoardMemory(std::uint32_t address, std::uint32_t count
 // message boxes and activity lines recorded.
 class SimEngineBase : public ::testing::Test {
 protected:
-    virtual SimCable Cable() const { return SimCable::PeParallel; }
+    virtual Cable SelectedCable() const { return Cable::PeParallel; }
     void SetUp() override { Start(vrksim::BoardConfig{}); }
     void TearDown() override;
     // (Re)starts with another board.
@@ -76,13 +58,9 @@ private:
 };
 
 // The same, once per cable.
-class SimEngineTest : public SimEngineBase, public ::testing::WithParamInterface<SimCable> {
+class SimEngineTest : public SimEngineBase, public ::testing::WithParamInterface<Cable> {
 protected:
-    SimCable Cable() const override { return GetParam(); }
+    Cable SelectedCable() const override { return GetParam(); }
 };
-
-inline std::string SimCableTestName(const ::testing::TestParamInfo<SimCable>& info) {
-    return SimCableName(info.param);
-}
 
 } // namespace flashtest
