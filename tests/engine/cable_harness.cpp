@@ -53,11 +53,11 @@ void CableHarness::Select(Cable cable, ScriptedTarget& target) {
             for (std::size_t i = 0; i < bytes; ++i) {
                 const std::size_t word = i / 4;
                 const unsigned shift = 8u * static_cast<unsigned>(i % 4);
-                std::uint8_t value =
-                    word < capture.size() ? static_cast<std::uint8_t>(capture[word] >> shift) : 0;
+                const std::uint32_t captured = word < capture.size() ? capture[word] >> shift : 0;
                 const unsigned used = bits - 8u * static_cast<unsigned>(i);
+                std::uint8_t value = static_cast<std::uint8_t>(captured);
                 if (used < 8) {
-                    value &= static_cast<std::uint8_t>((1u << used) - 1);
+                    value = static_cast<std::uint8_t>(captured & ((1u << used) - 1));
                 }
                 in[i] = value;
                 if (out != nullptr) {
