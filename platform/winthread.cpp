@@ -70,7 +70,10 @@ CWinThread::CWinThread() = default;
 CWinThread::CWinThread(AFX_THREADPROC proc, void* param)
     : m_pfnThreadProc(proc), m_pThreadParams(param) {}
 
-CWinThread::~CWinThread() = default;
+CWinThread::~CWinThread() {
+    if (t_currentThread == this)
+        t_currentThread = nullptr;
+}
 
 BOOL CWinThread::CreateThread(std::uint32_t createFlags, unsigned, void*) {
     m_hThread = std::make_shared<platform::ThreadState>();

@@ -1,5 +1,6 @@
 #include "platform/filedlg.h"
 #include "platform/msgbox.h"
+#include "platform/winapp.h"
 #include "tests/platform/window_fixture.h"
 
 #include <atomic>
@@ -473,4 +474,75 @@ TEST_F(WindowTest, FileDialogWithoutAnswerIsCancelledAndConstructorFilterIsSplit
     ASSERT_EQ(asked.filters.size(), 2u);
     EXPECT_EQ(asked.filters[0], std::make_pair(std::string("*.txt"), std::string("*.txt")));
     EXPECT_EQ(asked.filters[1], std::make_pair(std::string("All"), std::string("*.*")));
+}
+
+TEST_F(WindowTest, ReadOnlyEditsTakeNoTypingAndTypingReportsChanges) {
+    std::atomic<int> changes{0};
+    AppThread<std::intptr_t> app([&] {
+        struct Dialog : CDialog {
+            explicit Dialog(std::atomic<int>& count) : CDialog(kMainTemplate), changes(count) {}
+            const MessageMap* GetMessageMap() const override {
+                static const MessageMap map(CDialog::GetMessageMap(),
+                                            {msgmap::Command(1012, EN_CHANGE, &Dialog::OnChange)});
+                return &map;
+            }
+            BOOL OnInitDialog() override {
+                CDialog::OnInitDialog();
+                static_cast<CEdit*>(GetDlgItem(1012))->SetSel(0, -1);
+                static_cast<CEdit*>(GetDlgItem(1012))->ReplaceSel("init");
+                return TRUE;
+            }
+            void OnChange() { ++changes; }
+            std::atomic<int>& changes;
+        } dialog(changes);
+        return dialog.DoModal();
+    });
+    const HWND dialog = op.WaitForWindow("Main Test");
+    EXPECT_EQ(op.Text(dialog, 1012), "init");
+    ASSERT_TRUE(op.Type(dialog, 1012, "typed"));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_EQ(op.Text(dialog, 1012), "typed");
+    EXPECT_EQ(changes.load(), 2) << "one change from the program, one from typing";
+    ASSERT_TRUE(op.PressEscape(dialog));
+    app.Result();
+
+    AppThread<int> popup([&] {
+        CDialog window(kPopupTemplate);
+        window.Create(kPopupTemplate);
+        window.SetDlgItemText(1074, "Erasing...");
+        window.ShowWindow(SW_SHOW);
+        const bool typed = op.Type(window.GetSafeHwnd(), 1074, "operator");
+        // The typing is handed to this thread; let it run.
+        platform::MSG msg;
+        while (platform::PeekMessage(&msg, kNoWindow, 0, 0, platform::PM_REMOVE))
+            platform::DispatchMessage(msg);
+        return (typed ? 1 : 0) | (window.GetDlgItem(1074)->GetWindowText() == "Erasing..." ? 2 : 0);
+    });
+    EXPECT_EQ(popup.Result(), 3) << "the edit can be focused, but keeps its text";
+}
+
+namespace {
+
+class TestApp : public CWinApp {
+public:
+    BOOL InitInstance() override {
+        ranOn = platform::GetCurrentThreadId();
+        return FALSE;
+    }
+    int ExitInstance() override { return 42; }
+    platform::ThreadId ranOn = 0;
+};
+
+} // namespace
+
+TEST_F(WindowTest, ApplicationIsNamedAfterTheExecutableAndRunsInitInstance) {
+    TestApp app;
+    EXPECT_EQ(AfxGetApp(), &app);
+    char path[] = "/opt/tools/Tarnel Flasher.exe";
+    char* argv[] = {path, nullptr};
+    EXPECT_EQ(AfxWinMain(1, argv), 42);
+    EXPECT_EQ(app.m_pszAppName, "Tarnel Flasher");
+    EXPECT_EQ(platform::ApplicationName(), "Tarnel Flasher");
+    EXPECT_EQ(app.ranOn, platform::GetCurrentThreadId());
+    EXPECT_EQ(AfxGetThread(), &app);
 }
