@@ -51,9 +51,11 @@ constexpr FailureRow kEraseFailures[] = {
     {ALG_NO_FLASH_AFTER_RESET, "ERROR: No flash detected after reset following erase.", true},
 };
 
-// What ends the call after a program run. Every other result counts as success.
+// What ends the call after a program run: the time-out, or a result code of the algorithm.
+// Every other result counts as success.
+constexpr FailureRow kProgramTimeout = {RUN_PROGRAM_TIMEOUT,
+                                        "Time out on programming! Terminating.", false};
 constexpr FailureRow kProgramFailures[] = {
-    {RUN_PROGRAM_TIMEOUT, "Time out on programming! Terminating.", false},
     {ALG_ALIGNMENT_ERROR, "Alignment Error! Terminating.", false},
     {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer.", false},
     {ALG_RANGE_ERROR, "Range Error! Terminating.", false},
@@ -220,9 +222,9 @@ private:
         m_engine.WriteWord(ALGORITHM_PARAMETERS + 0x4, count);
         m_engine.WriteWord(ALGORITHM_PARAMETERS + 0x8, m_bufferAddress);
         m_engine.WriteGpr(1, ALGORITHM_STACK);
-        int result = m_engine.RunAlgorithm(ALGORITHM_PROGRAM);
-        if (result != RUN_PROGRAM_TIMEOUT)
-            result = static_cast<int>(m_engine.ReadGpr(3));
+        if (m_engine.RunAlgorithm(ALGORITHM_PROGRAM) == RUN_PROGRAM_TIMEOUT)
+            return Fail(kProgramTimeout);
+        const int result = static_cast<int>(m_engine.ReadGpr(3));
         if (const FailureRow* row = FindFailure(kProgramFailures, result))
             return Fail(*row);
         m_status = result;

@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProgramTest, ProgramResultsOutsideTheTableCountAsSuccess) {
     MarkAllBlank();
-    model.results = {0x500, 0x600, 0xABCD};
+    model.results = {0x500, 0x20000000, 0xABCD}; // a code, not a time-out
     auto image = MakeSrec({{0x2000, 0x8008}, {0x50000, 8}});
     EXPECT_EQ(engine.ProgramImage(image.get(), IMAGE_SREC, ProgressThread()), 0xABCD);
     EXPECT_EQ(ProgramRuns(), (std::vector<Chunk>{{0x2000, 0x8000}, {0xA000, 8}, {0x50000, 8}}));
