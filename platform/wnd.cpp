@@ -203,7 +203,7 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) {
         Update([](WindowModel& m) { m.systemMenu.clear(); });
         return nullptr;
     }
-    if (!m_systemMenu || m_systemMenu.get() == nullptr)
+    if (!m_systemMenu)
         m_systemMenu = std::make_unique<CMenu>(GetSafeHwnd());
     return m_systemMenu.get();
 }
