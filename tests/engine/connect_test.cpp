@@ -274,6 +274,34 @@ TEST_P(Connect, IdcodeVersionFieldIsIgnoredButReturned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, TapOperations, ::testing::ValuesIn(kAllCables), CableTestName);
+
+// The Macraigor flag decides first, also when a P&E flag is set as well.
+using MixedCableFlags = EngineOnCable;
+
+TEST_P(MixedCableFlags, TheMacraigorCableIsUsed) {
+    fakes::FakeLibrary pe(fakes::kPeLibrary);
+    pe.Reset();
+    harness.Select(Cable::Macraigor, model);
+    bPeWigglerParallel = 1;
+    bPeWigglerUsb = 1;
+    model.idcode = 0x0813501D;
+    model.StoreBytes(0x40000020, {0x01, 0x02, 0x03, 0x04});
+
+    engine.MoveTapToIdle();
+    EXPECT_EQ(engine.GetDeviceId(), 0x0813501Du);
+    engine.SelectDebugModule();
+    std::uint32_t words[8] = {};
+    std::int32_t status = 0;
+    engine.ReadBurst32(0x40000020, words, &status);
+    EXPECT_EQ(status, READ_DONE);
+    EXPECT_EQ(words[0], 0x01020304u);
+
+    EXPECT_EQ(harness.Library().Calls("state_move").size(), 2u);
+    EXPECT_TRUE(pe.Calls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Macraigor, MixedCableFlags, ::testing::Values(Cable::Macraigor),
+                         CableTestName);
 INSTANTIATE_TEST_SUITE_P(Cables, Connect, ::testing::ValuesIn(kAllCables), CableTestName);
 
 // ---- Flash version and layout completion ----
