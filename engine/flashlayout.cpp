@@ -58,8 +58,8 @@ template <typename T> T* AllocateArray(std::uint32_t count) {
     return static_cast<T*>(memory);
 }
 
-// Fills a space of `count` blocks from `start`, with block sizes from `sizes` (or all `size`
-// when `sizes` is empty) and every known-blank mark 0.
+// Fills a space of `count` blocks from `start`, with block sizes from `sizes` (or all
+// `uniformSize` when `sizes` is null) and every known-blank mark 0.
 void FillSpace(CFlashSpace& space, std::uint32_t start, std::uint32_t count,
                const std::uint32_t* sizes, std::uint32_t uniformSize) {
     space.m_dwStart = start;
