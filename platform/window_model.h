@@ -49,6 +49,7 @@ struct WindowModel {
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
     bool enabled = true;
     bool visible = true;
+    bool minimized = false;
     bool destroying = false; // its destroy handling has begun
     bool destroyed = false;
 

@@ -115,6 +115,10 @@ BOOL CWnd::IsWindowVisible() const {
     return Read([](const WindowModel& m) { return m.visible; });
 }
 
+BOOL CWnd::IsIconic() const {
+    return Read([](const WindowModel& m) { return m.minimized; });
+}
+
 void CWnd::SetFocus() {
     const HWND hwnd = GetSafeHwnd();
     if (hwnd == kNoWindow)
@@ -241,8 +245,17 @@ void CWnd::DefWindowProc(const platform::MSG& msg) {
 }
 
 void CWnd::OnSysCommand(unsigned id, LPARAM) {
-    if ((id & 0xFFF0u) == SC_CLOSE)
+    switch (id & 0xFFF0u) {
+    case SC_CLOSE:
         platform::detail::Deliver(GetSafeHwnd(), platform::WM_CLOSE, 0, 0);
+        break;
+    case SC_MINIMIZE:
+    case SC_RESTORE:
+        Update([&](WindowModel& m) { m.minimized = (id & 0xFFF0u) == SC_MINIMIZE; });
+        break;
+    default:
+        break;
+    }
 }
 
 void CWnd::AttachModel(HWND hwnd) {

@@ -41,6 +41,8 @@ public:
     // Returns whether the window was visible before.
     BOOL ShowWindow(int command);
     BOOL IsWindowVisible() const;
+    // Whether the window is minimised (SC_MINIMIZE; SC_RESTORE undoes it).
+    BOOL IsIconic() const;
     // Gives this control the focus of its dialog.
     void SetFocus();
     BOOL DestroyWindow();
@@ -76,6 +78,9 @@ public:
     // Base handlers that derived handlers call first ("the base handling").
     void OnDestroy() {}
     void OnSysCommand(unsigned id, LPARAM lParam);
+    // Renderers draw windows themselves and send no WM_PAINT; a WM_PAINT entry of a message
+    // map only runs when the program sends the message itself.
+    void OnPaint() {}
 
     // Ties this object to an existing window model (a control of a dialog).
     void AttachModel(platform::HWND hwnd);

@@ -343,16 +343,21 @@ public:
             ++abouts;
         else
             CDialog::OnSysCommand(id, lParam);
+        if (minimizedFlag)
+            *minimizedFlag = IsIconic() != FALSE;
     }
     std::atomic<int> abouts{0};
+    std::atomic<bool>* minimizedFlag = nullptr;
 };
 
 } // namespace
 
 TEST_F(WindowTest, SystemMenuEntryReachesOnSysCommandAndCloseGoesToTheBase) {
     std::atomic<int> abouts{0};
+    std::atomic<bool> minimized{false};
     AppThread<std::intptr_t> app([&] {
         SystemMenuDialog dialog;
+        dialog.minimizedFlag = &minimized;
         const auto result = dialog.DoModal();
         abouts = dialog.abouts.load();
         return result;
@@ -365,6 +370,9 @@ TEST_F(WindowTest, SystemMenuEntryReachesOnSysCommandAndCloseGoesToTheBase) {
     EXPECT_EQ(op.Icon(dialog, true), 128);
     EXPECT_EQ(op.Icon(dialog, false), 128);
     ASSERT_TRUE(op.SysCommand(dialog, 0x10));
+    ASSERT_TRUE(op.SysCommand(dialog, SC_MINIMIZE));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_TRUE(minimized.load());
     ASSERT_TRUE(op.SysCommand(dialog, SC_CLOSE));
     EXPECT_EQ(app.Result(), IDCANCEL);
     EXPECT_EQ(abouts.load(), 1);
