@@ -521,7 +521,7 @@ TEST_P(ConnectOrder, ConnectRunsItsStepsInOrderAndReadsOnlyTheWordsItNeeds) {
     }
 }
 
-TEST_P(ConnectOrder, OnlyTheMcuIdentificationRefinesAndOnlyFor103And104) {
+TEST_P(ConnectOrder, PartCodesOtherThan103And104AreNotRefined) {
     model.idcode = 0x0800001D; // VRK8124 whose register names another part
     model.StoreWord(kMcuId, 0x81370000);
     BuildFlashLayout(PART_VRK8124);
