@@ -2,8 +2,7 @@
 #pragma once
 
 #include "platform/dialog.h"
-
-inline constexpr int IDD_ABOUTBOX = 100;
+#include "res/resource.h"
 
 class CAboutDlg : public CDialog {
 public:

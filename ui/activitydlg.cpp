@@ -1,17 +1,5 @@
 #include "ui/activitydlg.h"
 
-namespace {
-
-constexpr int IDC_ACTIVITY_BITMAP = 1073;
-constexpr int IDC_ACTIVITY = 1074;
-constexpr int IDC_SECONDS = 1075;
-constexpr int IDC_TOTAL_SECONDS = 1076;
-constexpr int IDC_TOTAL_LABEL = 1077;
-constexpr int IDC_MINUTES = 1080;
-constexpr int IDC_TOTAL_MINUTES = 1082;
-
-} // namespace
-
 CActivityDlg::CActivityDlg(CWnd* parent) : CDialog(IDD_ACTIVITY, parent) {
     Create(IDD_ACTIVITY, parent);
 }
@@ -19,12 +7,12 @@ CActivityDlg::CActivityDlg(CWnd* parent) : CDialog(IDD_ACTIVITY, parent) {
 void CActivityDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_ACTIVITY_BITMAP, m_staticBitmap);
-    DDX_Control(pDX, IDC_ACTIVITY, m_editActivity);
-    DDX_Control(pDX, IDC_SECONDS, m_editSeconds);
-    DDX_Control(pDX, IDC_TOTAL_SECONDS, m_editTotalSeconds);
-    DDX_Control(pDX, IDC_TOTAL_LABEL, m_editTotalLabel);
-    DDX_Control(pDX, IDC_MINUTES, m_editMinutes);
-    DDX_Control(pDX, IDC_TOTAL_MINUTES, m_editTotalMinutes);
+    DDX_Control(pDX, IDC_ACTIVITY_TEXT, m_editActivity);
+    DDX_Control(pDX, IDC_ACTIVITY_SECONDS, m_editSeconds);
+    DDX_Control(pDX, IDC_ACTIVITY_TOTAL_SECONDS, m_editTotalSeconds);
+    DDX_Control(pDX, IDC_ACTIVITY_TOTAL_LABEL, m_editTotalLabel);
+    DDX_Control(pDX, IDC_ACTIVITY_MINUTES, m_editMinutes);
+    DDX_Control(pDX, IDC_ACTIVITY_TOTAL_MINUTES, m_editTotalMinutes);
 }
 
 BOOL CActivityDlg::OnInitDialog() {

@@ -4,8 +4,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
-
-inline constexpr int IDD_ACTIVITY = 145;
+#include "res/resource.h"
 
 class CActivityDlg : public CDialog {
 public:

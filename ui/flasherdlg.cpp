@@ -61,9 +61,9 @@ void FreeCurrentFlashLayout() {
 
 } // namespace
 
-CFlasherDlg::CFlasherDlg(CWnd* parent) : CDialog(IDD_FLASHER, parent) {
+CFlasherDlg::CFlasherDlg(CWnd* parent) : CDialog(IDD_FLASHER_DIALOG, parent) {
     if (CWinApp* app = AfxGetApp())
-        m_hIcon = app->LoadIcon(IDI_MAINFRAME);
+        m_hIcon = app->LoadIcon(IDR_MAINFRAME);
     pActivityList = &m_listActivity;
 }
 
@@ -73,30 +73,31 @@ const MessageMap* CFlasherDlg::GetMessageMap() const {
     static const MessageMap map(
         CDialog::GetMessageMap(),
         {msgmap::SysCommand(&CFlasherDlg::OnSysCommand),
-         msgmap::Clicked(IDC_TARGET_CONFIGURATION, &CFlasherDlg::OnTargetConfiguration),
+         msgmap::Clicked(IDC_MAIN_TARGET_CONFIGURATION, &CFlasherDlg::OnTargetConfiguration),
          msgmap::Message(platform::WM_DESTROY, &CFlasherDlg::OnDestroy),
-         msgmap::Clicked(IDC_MEMORY_WINDOW, &CFlasherDlg::OnMemoryWindow),
-         msgmap::Clicked(IDC_FILL, &CFlasherDlg::OnFill),
-         msgmap::Clicked(IDC_ERASE_FLASH, &CFlasherDlg::OnEraseFlash),
-         msgmap::Clicked(IDC_PROGRAM_FLASH, &CFlasherDlg::OnProgramFlash),
-         msgmap::Clicked(IDC_VERIFY_FLASH, &CFlasherDlg::OnVerifyFlash),
-         msgmap::Clicked(IDC_UPLOAD_FLASH, &CFlasherDlg::OnUploadFlash),
-         msgmap::Clicked(IDC_RESET_CPU, &CFlasherDlg::OnResetCpu),
-         msgmap::Clicked(IDC_SAVE_SCREEN, &CFlasherDlg::OnSaveScreen),
-         msgmap::Clicked(IDC_CLEAR_SCREEN, &CFlasherDlg::OnClearScreen),
-         msgmap::Clicked(IDC_SCRIPT_CONTROL, &CFlasherDlg::OnScriptControl),
-         msgmap::Clicked(IDC_BLANK_CHECK, &CFlasherDlg::OnBlankCheck)});
+         msgmap::Clicked(IDC_MAIN_MEMORY_WINDOW, &CFlasherDlg::OnMemoryWindow),
+         msgmap::Clicked(IDC_MAIN_FILL, &CFlasherDlg::OnFill),
+         msgmap::Clicked(IDC_MAIN_ERASE_FLASH, &CFlasherDlg::OnEraseFlash),
+         msgmap::Clicked(IDC_MAIN_PROGRAM_FLASH, &CFlasherDlg::OnProgramFlash),
+         msgmap::Clicked(IDC_MAIN_VERIFY_FLASH, &CFlasherDlg::OnVerifyFlash),
+         msgmap::Clicked(IDC_MAIN_UPLOAD_FLASH, &CFlasherDlg::OnUploadFlash),
+         msgmap::Clicked(IDC_MAIN_RESET_CPU, &CFlasherDlg::OnResetCpu),
+         msgmap::Clicked(IDC_MAIN_SAVE_SCREEN, &CFlasherDlg::OnSaveScreen),
+         msgmap::Clicked(IDC_MAIN_CLEAR_SCREEN, &CFlasherDlg::OnClearScreen),
+         msgmap::Clicked(IDC_MAIN_SCRIPT_CONTROL, &CFlasherDlg::OnScriptControl),
+         msgmap::Clicked(IDC_MAIN_BLANK_CHECK, &CFlasherDlg::OnBlankCheck)});
     return &map;
 }
 
 void CFlasherDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_ACTIVITY_LIST, m_listActivity);
+    DDX_Control(pDX, IDC_MAIN_ACTIVITY_LIST, m_listActivity);
 }
 
 BOOL CFlasherDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    SetDlgItemText(IDC_VERSION, platform::Format("Version %0.1f", static_cast<double>(kVersion)));
+    SetDlgItemText(IDC_MAIN_VERSION,
+                   platform::Format("Version %0.1f", static_cast<double>(kVersion)));
     strStartupDir = CurrentFolder();
     OpenSettingsFile();
     m_pTarget = new CTargetDescription;
@@ -162,12 +163,12 @@ void CFlasherDlg::OnResetCpu() {
         EnableOperationButtons(FALSE);
 
     if (result == CONNECT_NO_DEVICE) {
-        SetDlgItemText(IDC_PART_ID, "ERROR");
-        SetDlgItemText(IDC_MCU, "ERROR");
+        SetDlgItemText(IDC_MAIN_PART_ID, "ERROR");
+        SetDlgItemText(IDC_MAIN_MCU, "ERROR");
         return;
     }
-    SetDlgItemText(IDC_PART_ID, platform::Format("0x%08X", idcode));
-    SetDlgItemText(IDC_MCU, platform::Format("%s", m_pTarget->m_strName.c_str()));
+    SetDlgItemText(IDC_MAIN_PART_ID, platform::Format("0x%08X", idcode));
+    SetDlgItemText(IDC_MAIN_MCU, platform::Format("%s", m_pTarget->m_strName.c_str()));
 }
 
 int CFlasherDlg::CheckTargetLink() {

@@ -6,6 +6,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "res/resource.h"
 
 #include <cstdint>
 
@@ -21,32 +22,10 @@ class CVerifyDlg;
 class CScriptCtrlDlg;
 class CBlankCheckDlg;
 
-inline constexpr int IDD_FLASHER = 102;
-inline constexpr int IDI_MAINFRAME = 128;
-inline constexpr int IDS_ABOUTBOX = 101;
-inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
-
-inline constexpr int IDC_PROGRAM_FLASH = 1020;
-inline constexpr int IDC_FILL = 1001;
-inline constexpr int IDC_MEMORY_WINDOW = 1002;
-inline constexpr int IDC_UPLOAD_FLASH = 1003;
-inline constexpr int IDC_ERASE_FLASH = 1004;
-inline constexpr int IDC_TARGET_CONFIGURATION = 1005;
-inline constexpr int IDC_VERIFY_FLASH = 1017;
-inline constexpr int IDC_RESET_CPU = 1037;
-inline constexpr int IDC_ACTIVITY_LIST = 1060;
-inline constexpr int IDC_CLEAR_SCREEN = 1061;
-inline constexpr int IDC_SAVE_SCREEN = 1062;
-inline constexpr int IDC_VERSION = 1068;
-inline constexpr int IDC_SCRIPT_CONTROL = 1069;
-inline constexpr int IDC_PART_ID = 1075;
-inline constexpr int IDC_MCU = 1080;
-inline constexpr int IDC_BLANK_CHECK = 1083;
-
 // The seven operation buttons, in the order in which they are enabled and disabled.
-inline constexpr int kOperationButtons[] = {IDC_PROGRAM_FLASH, IDC_ERASE_FLASH,  IDC_FILL,
-                                            IDC_UPLOAD_FLASH,  IDC_VERIFY_FLASH, IDC_MEMORY_WINDOW,
-                                            IDC_BLANK_CHECK};
+inline constexpr int kOperationButtons[] = {
+    IDC_MAIN_PROGRAM_FLASH, IDC_MAIN_ERASE_FLASH,   IDC_MAIN_FILL,       IDC_MAIN_UPLOAD_FLASH,
+    IDC_MAIN_VERIFY_FLASH,  IDC_MAIN_MEMORY_WINDOW, IDC_MAIN_BLANK_CHECK};
 
 // Results of the link check.
 inline constexpr int LINK_OK = 1;

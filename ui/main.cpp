@@ -1,4 +1,6 @@
-// Tarnel Flasher: the one static application object and the entry point.
+// Tarnel Flasher: the one static application object and the entry point, which installs the
+// program's resources before the framework starts.
+#include "res/install.h"
 #include "ui/flasherapp.h"
 
 CFlasherApp theApp;

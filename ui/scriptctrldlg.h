@@ -3,10 +3,7 @@
 #pragma once
 
 #include "platform/dialog.h"
-
-inline constexpr int IDD_SCRIPT_CONTROL = 144;
-inline constexpr int IDC_SCRIPT_EXECUTE = 1071;
-inline constexpr int IDC_SCRIPT_BROWSE = 1072;
+#include "res/resource.h"
 
 class CScriptCtrlDlg : public CDialog {
 public:

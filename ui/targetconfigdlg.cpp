@@ -8,11 +8,11 @@
 std::span<const SettingKey> TargetConfigurationKeys() {
     static const std::array<SettingKey, 1> keys = {
         RadioKey{"wiggler",
-                 {{"p&e", IDC_PE_WIGGLER_PARALLEL},
-                  {"p&e usb", IDC_PE_WIGGLER_USB},
-                  {"macraigor", IDC_MACRAIGOR_WIGGLER}},
-                 IDC_PE_WIGGLER_PARALLEL,
-                 IDC_PE_WIGGLER_PARALLEL,
+                 {{"p&e", IDC_CONFIG_PE_PARALLEL},
+                  {"p&e usb", IDC_CONFIG_PE_USB},
+                  {"macraigor", IDC_CONFIG_MACRAIGOR}},
+                 IDC_CONFIG_PE_PARALLEL,
+                 IDC_CONFIG_PE_PARALLEL,
                  "macraigor"},
     };
     return keys;
@@ -44,12 +44,12 @@ void CTargetConfigurationDlg::OnDestroy() {
     CDialog::OnDestroy();
 
     // The first checked radio in ascending id order decides; with none the flags stay.
-    for (int id : {IDC_PE_WIGGLER_PARALLEL, IDC_MACRAIGOR_WIGGLER, IDC_PE_WIGGLER_USB}) {
+    for (int id : {IDC_CONFIG_PE_PARALLEL, IDC_CONFIG_MACRAIGOR, IDC_CONFIG_PE_USB}) {
         if (IsDlgButtonChecked(id) != static_cast<unsigned>(BST_CHECKED))
             continue;
-        bMacraigorWiggler = id == IDC_MACRAIGOR_WIGGLER ? 1 : 0;
-        bPeWigglerParallel = id == IDC_PE_WIGGLER_PARALLEL ? 1 : 0;
-        bPeWigglerUsb = id == IDC_PE_WIGGLER_USB ? 1 : 0;
+        bMacraigorWiggler = id == IDC_CONFIG_MACRAIGOR ? 1 : 0;
+        bPeWigglerParallel = id == IDC_CONFIG_PE_PARALLEL ? 1 : 0;
+        bPeWigglerUsb = id == IDC_CONFIG_PE_USB ? 1 : 0;
         break;
     }
 

@@ -4,17 +4,13 @@
 #pragma once
 
 #include "platform/dialog.h"
+#include "res/resource.h"
 #include "ui/settings.h"
 
 #include <span>
 
 class CFlashProgrammer;
 class CTargetDescription;
-
-inline constexpr int IDD_TARGET_CONFIGURATION = 129;
-inline constexpr int IDC_MACRAIGOR_WIGGLER = 1065;
-inline constexpr int IDC_PE_WIGGLER_PARALLEL = 1036;
-inline constexpr int IDC_PE_WIGGLER_USB = 1081;
 
 // The dialog's one key.
 std::span<const SettingKey> TargetConfigurationKeys();

@@ -57,15 +57,6 @@ const Phase* FindPhase(int kind) {
     return nullptr;
 }
 
-constexpr int IDC_ACTIVITY = 1074;
-constexpr int IDC_SECONDS = 1075;
-constexpr int IDC_TOTAL_SECONDS = 1076;
-constexpr int IDC_TOTAL_LABEL = 1077;
-constexpr int IDC_MINUTES = 1080;
-constexpr int IDC_TOTAL_MINUTES = 1082;
-
-constexpr std::array<int, 10> kBitmapIds = {146, 147, 148, 149, 151, 152, 153, 154, 155, 156};
-
 // A time as it is shown: rounded to the tenth of a second exactly as "%0.1f" shows it, then split
 // into whole minutes and the seconds within the minute, so that a time just under a whole
 // minute reads as the next minute and never as "60.0" seconds.
@@ -112,7 +103,7 @@ CUIThread::~CUIThread() {
 
 BOOL CUIThread::InitInstance() {
     for (std::size_t i = 0; i < m_aBitmap.size(); ++i)
-        m_aBitmap[i].LoadBitmap(kBitmapIds[i]);
+        m_aBitmap[i].LoadBitmap(kActivityBitmaps[i]);
     for (const Phase& phase : kPhases) {
         *phase.time = 0.0;
         *phase.timed = 0;
@@ -185,10 +176,10 @@ void CUIThread::TimePhase(int kind) {
 }
 
 bool CUIThread::TimingPass(int kind, double elapsed, int dots) {
-    SetText(IDC_TOTAL_LABEL, "Total time:");
+    SetText(IDC_ACTIVITY_TOTAL_LABEL, "Total time:");
     const Phase* phase = FindPhase(kind);
-    SetText(IDC_ACTIVITY, std::string(phase ? phase->word : "") +
-                              std::string(static_cast<std::size_t>(dots), '.'));
+    SetText(IDC_ACTIVITY_TEXT, std::string(phase ? phase->word : "") +
+                                   std::string(static_cast<std::size_t>(dots), '.'));
     if (phase != nullptr)
         *phase->time = elapsed;
 
@@ -204,15 +195,15 @@ bool CUIThread::TimingPass(int kind, double elapsed, int dots) {
     }
 
     const ShownTime phaseTime = ShowTime(elapsed);
-    SetText(IDC_SECONDS, platform::Format("%0.1f sec", phaseTime.seconds));
-    SetText(IDC_MINUTES,
+    SetText(IDC_ACTIVITY_SECONDS, platform::Format("%0.1f sec", phaseTime.seconds));
+    SetText(IDC_ACTIVITY_MINUTES,
             phaseTime.total >= 60.0 ? platform::Format("%d min", phaseTime.minutes) : "");
 
     ComputeTotalTime();
     const ShownTime total = ShowTime(dTotalTime);
-    SetText(IDC_TOTAL_SECONDS, platform::Format("%0.1f sec", total.seconds));
+    SetText(IDC_ACTIVITY_TOTAL_SECONDS, platform::Format("%0.1f sec", total.seconds));
     if (total.total >= 60.0)
-        SetText(IDC_TOTAL_MINUTES, platform::Format("%d min", total.minutes));
+        SetText(IDC_ACTIVITY_TOTAL_MINUTES, platform::Format("%d min", total.minutes));
     return true;
 }
 
@@ -240,22 +231,22 @@ void CUIThread::SetText(int id, std::string_view text) {
     CActivityDlg& popup = *m_pActivityDlg;
     CEdit* edit = nullptr;
     switch (id) {
-    case IDC_ACTIVITY:
+    case IDC_ACTIVITY_TEXT:
         edit = &popup.m_editActivity;
         break;
-    case IDC_SECONDS:
+    case IDC_ACTIVITY_SECONDS:
         edit = &popup.m_editSeconds;
         break;
-    case IDC_TOTAL_SECONDS:
+    case IDC_ACTIVITY_TOTAL_SECONDS:
         edit = &popup.m_editTotalSeconds;
         break;
-    case IDC_TOTAL_LABEL:
+    case IDC_ACTIVITY_TOTAL_LABEL:
         edit = &popup.m_editTotalLabel;
         break;
-    case IDC_MINUTES:
+    case IDC_ACTIVITY_MINUTES:
         edit = &popup.m_editMinutes;
         break;
-    case IDC_TOTAL_MINUTES:
+    case IDC_ACTIVITY_TOTAL_MINUTES:
         edit = &popup.m_editTotalMinutes;
         break;
     default:

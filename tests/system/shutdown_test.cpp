@@ -51,14 +51,14 @@ TEST_P(PeShutdownTest, ClosesThePortOnceAsTheLastCallAndKeepsTheLibrary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, PeShutdownTest,
-                         ::testing::Values(PeCase{"Parallel", IDC_PE_WIGGLER_PARALLEL, 1},
-                                           PeCase{"Usb", IDC_PE_WIGGLER_USB, 3}),
+                         ::testing::Values(PeCase{"Parallel", IDC_CONFIG_PE_PARALLEL, 1},
+                                           PeCase{"Usb", IDC_CONFIG_PE_USB, 3}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ShutdownTest, MacraigorCableIsNotClosed) {
     fakes::FakeLibrary pe(fakes::kPeLibrary);
     pe.Reset();
-    const HWND main = Start(IDC_MACRAIGOR_WIGGLER);
+    const HWND main = Start(IDC_CONFIG_MACRAIGOR);
     ASSERT_NE(main, kNoWindow);
     fakes::FakeLibrary wiggler(fakes::kWigglerLibrary);
     const std::size_t callsWhileRunning = wiggler.Calls().size();
@@ -75,7 +75,7 @@ TEST_F(ShutdownTest, MacraigorCableIsNotClosed) {
 TEST_F(ShutdownTest, UnboundPeLibraryIsNotClosed) {
     fakes::FakeLibrary pe(fakes::kPeLibrary); // lacks one of the 61 entry points
     pe.Reset();
-    const HWND main = Start(IDC_PE_WIGGLER_PARALLEL);
+    const HWND main = Start(IDC_CONFIG_PE_PARALLEL);
     ASSERT_NE(main, kNoWindow);
     EXPECT_EQ(bPeDLLLoaded, 0);
     CloseProgram(main);

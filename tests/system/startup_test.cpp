@@ -18,22 +18,22 @@ TEST_F(SystemTest, FirstStartWithoutSettingsFile) {
     const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
     ASSERT_NE(config, kNoWindow);
     EXPECT_EQ(op.Caption(config), "Target Configuration");
-    EXPECT_TRUE(op.IsChecked(config, IDC_PE_WIGGLER_PARALLEL));
-    EXPECT_FALSE(op.IsChecked(config, IDC_PE_WIGGLER_USB));
-    EXPECT_FALSE(op.IsChecked(config, IDC_MACRAIGOR_WIGGLER));
+    EXPECT_TRUE(op.IsChecked(config, IDC_CONFIG_PE_PARALLEL));
+    EXPECT_FALSE(op.IsChecked(config, IDC_CONFIG_PE_USB));
+    EXPECT_FALSE(op.IsChecked(config, IDC_CONFIG_MACRAIGOR));
     EXPECT_TRUE(std::filesystem::exists(Path("userinfo.fla"))); // created before the dialog
-    EXPECT_EQ(op.FindDialog(IDD_FLASHER), kNoWindow);           // not shown yet
+    EXPECT_EQ(op.FindDialog(IDD_FLASHER_DIALOG), kNoWindow);    // not shown yet
 
     ASSERT_TRUE(op.PressEnter(config));
-    const HWND main = op.WaitForDialog(IDD_FLASHER);
+    const HWND main = op.WaitForDialog(IDD_FLASHER_DIALOG);
     ASSERT_NE(main, kNoWindow);
     EXPECT_EQ(op.Caption(main), "Tarnel Flasher");
-    EXPECT_EQ(op.Text(main, IDC_PART_ID), "0x0800001D");
-    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
-    EXPECT_EQ(op.Text(main, IDC_VERSION), "Version 1.3");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "0x0800001D");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "VRK8124");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_VERSION), "Version 1.3");
     EXPECT_THAT(Activity(main), IsEmpty());
     EXPECT_TRUE(AllOperationButtons(main, true));
-    EXPECT_EQ(op.HorizontalExtent(main, IDC_ACTIVITY_LIST), 650);
+    EXPECT_EQ(op.HorizontalExtent(main, IDC_MAIN_ACTIVITY_LIST), 650);
     EXPECT_TRUE(op.Boxes().empty());
     EXPECT_EQ(bPeWigglerParallel, 1);
     EXPECT_EQ(bPeWigglerUsb, 0);
@@ -63,8 +63,8 @@ TEST_P(CableChoiceTest, ChosenCableWorksAndIsOfferedAgainAtTheNextStart) {
     StartProgram();
     HWND main = ChooseCable(c.radio);
     ASSERT_NE(main, kNoWindow);
-    EXPECT_EQ(op.Text(main, IDC_PART_ID), "0x0800001D");
-    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "0x0800001D");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "VRK8124");
     EXPECT_TRUE(AllOperationButtons(main, true));
     EXPECT_EQ(bMacraigorWiggler, c.macraigor);
     EXPECT_EQ(bPeWigglerParallel, c.parallel);
@@ -78,24 +78,24 @@ TEST_P(CableChoiceTest, ChosenCableWorksAndIsOfferedAgainAtTheNextStart) {
     const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
     ASSERT_NE(config, kNoWindow);
     EXPECT_TRUE(op.IsChecked(config, c.radio));
-    for (int other : {IDC_PE_WIGGLER_PARALLEL, IDC_PE_WIGGLER_USB, IDC_MACRAIGOR_WIGGLER}) {
+    for (int other : {IDC_CONFIG_PE_PARALLEL, IDC_CONFIG_PE_USB, IDC_CONFIG_MACRAIGOR}) {
         if (other != c.radio) {
             EXPECT_FALSE(op.IsChecked(config, other)) << other;
         }
     }
     ASSERT_TRUE(op.PressEscape(config)); // Escape saves the choice as OK does
-    main = op.WaitForDialog(IDD_FLASHER);
+    main = op.WaitForDialog(IDD_FLASHER_DIALOG);
     ASSERT_NE(main, kNoWindow);
-    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "VRK8124");
     EXPECT_EQ(Settings(), std::string("fill_start 1000\r\n") + c.line + "\r\n");
     CloseProgram(main);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cables, CableChoiceTest,
-    ::testing::Values(CableCase{"PeParallel", IDC_PE_WIGGLER_PARALLEL, "wiggler p&e", 0, 1, 0},
-                      CableCase{"PeUsb", IDC_PE_WIGGLER_USB, "wiggler p&e usb", 0, 0, 1},
-                      CableCase{"Macraigor", IDC_MACRAIGOR_WIGGLER, "wiggler macraigor", 1, 0, 0}),
+    ::testing::Values(CableCase{"PeParallel", IDC_CONFIG_PE_PARALLEL, "wiggler p&e", 0, 1, 0},
+                      CableCase{"PeUsb", IDC_CONFIG_PE_USB, "wiggler p&e usb", 0, 0, 1},
+                      CableCase{"Macraigor", IDC_CONFIG_MACRAIGOR, "wiggler macraigor", 1, 0, 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SystemTest, UnpluggedCableThenResetCpuWithTheCableBack) {
@@ -106,7 +106,7 @@ TEST_F(SystemTest, UnpluggedCableThenResetCpuWithTheCableBack) {
     ASSERT_TRUE(op.PressEnter(config));
     // The engine's box comes before the main window shows.
     ASSERT_TRUE(op.WaitForBoxes(1));
-    const HWND main = op.WaitForDialog(IDD_FLASHER);
+    const HWND main = op.WaitForDialog(IDD_FLASHER_DIALOG);
     ASSERT_NE(main, kNoWindow);
     const auto boxes = op.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -115,18 +115,18 @@ TEST_F(SystemTest, UnpluggedCableThenResetCpuWithTheCableBack) {
     EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
     EXPECT_THAT(Activity(main),
                 ElementsAre("ERROR: Could not establish communication with device."));
-    EXPECT_EQ(op.Text(main, IDC_PART_ID), "ERROR");
-    EXPECT_EQ(op.Text(main, IDC_MCU), "ERROR");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "ERROR");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "ERROR");
     EXPECT_TRUE(AllOperationButtons(main, false));
-    EXPECT_TRUE(op.IsEnabled(main, IDC_RESET_CPU));
+    EXPECT_TRUE(op.IsEnabled(main, IDC_MAIN_RESET_CPU));
 
     vrksim::TheBoard().SetFaults(0);
-    ASSERT_TRUE(op.Click(main, IDC_RESET_CPU));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_RESET_CPU));
     ASSERT_TRUE(op.Sync(main));
     EXPECT_THAT(Activity(main), ElementsAre("ERROR: Could not establish communication with device.",
                                             "Reset CPU button clicked."));
-    EXPECT_EQ(op.Text(main, IDC_PART_ID), "0x0800001D");
-    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "0x0800001D");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "VRK8124");
     EXPECT_TRUE(AllOperationButtons(main, true));
     EXPECT_EQ(op.Boxes().size(), 1u);
     CloseProgram(main);
@@ -139,12 +139,12 @@ TEST_F(SystemTest, ResetCpuWithTheCableUnpluggedDisablesTheButtons) {
     ASSERT_TRUE(AllOperationButtons(main, true));
 
     vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::TdoStuckHigh));
-    ASSERT_TRUE(op.Click(main, IDC_RESET_CPU));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_RESET_CPU));
     ASSERT_TRUE(op.Sync(main));
     EXPECT_THAT(Activity(main),
                 ElementsAre("Reset CPU button clicked.",
                             "ERROR: Could not establish communication with device."));
-    EXPECT_EQ(op.Text(main, IDC_PART_ID), "ERROR");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "ERROR");
     EXPECT_TRUE(AllOperationButtons(main, false));
     CloseProgram(main);
 }
@@ -157,8 +157,8 @@ TEST_F(SystemTest, RefinedPartShowsItsOwnName) {
     StartProgram();
     const HWND main = ChooseCable();
     ASSERT_NE(main, kNoWindow);
-    EXPECT_EQ(op.Text(main, IDC_PART_ID), "0x2813501D"); // the whole IDCODE, version included
-    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8137");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "0x2813501D"); // the whole IDCODE, version included
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "VRK8137");
     EXPECT_TRUE(AllOperationButtons(main, true));
     EXPECT_THAT(Activity(main), IsEmpty());
     CloseProgram(main);
@@ -178,7 +178,7 @@ TEST_F(SystemTest, SaveScreenWritesEveryEntryWholeWithCrLf) {
               "old content that is longer than the new one, to be replaced\r\n" +
                   std::string(2000, 'o'));
     op.AnswerNextFileDialog(Path("screen.txt"));
-    ASSERT_TRUE(op.Click(main, IDC_SAVE_SCREEN));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_SAVE_SCREEN));
     ASSERT_TRUE(op.WaitForFileDialogs(1));
     ASSERT_TRUE(op.Sync(main));
     EXPECT_EQ(ReadFile(Path("screen.txt")),
@@ -202,14 +202,15 @@ TEST_F(SystemTest, SaveScreenCancelledOrUnwritable) {
     AppendActivityLine("a line");
 
     op.AnswerNextFileDialog(std::nullopt);
-    ASSERT_TRUE(op.Click(main, IDC_SAVE_SCREEN));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_SAVE_SCREEN));
     ASSERT_TRUE(op.WaitForFileDialogs(1));
     ASSERT_TRUE(op.Sync(main));
     EXPECT_TRUE(op.Boxes().empty());
 
     op.AnswerNextFileDialog(Path("no-such-folder/screen.txt"));
-    ASSERT_TRUE(op.Click(main, IDC_SAVE_SCREEN));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_SAVE_SCREEN));
     ASSERT_TRUE(op.WaitForBoxes(1));
+    ASSERT_TRUE(op.Sync(main));
     const auto box = op.Boxes().at(0);
     EXPECT_EQ(box.text, "Error opening file!");
     EXPECT_EQ(box.owner, main);
@@ -225,12 +226,12 @@ TEST_F(SystemTest, ClearScreenEmptiesTheListAndSaveThenWritesAnEmptyFile) {
     ASSERT_NE(main, kNoWindow);
     AppendActivityLine("one");
     AppendActivityLine("two");
-    ASSERT_TRUE(op.Click(main, IDC_CLEAR_SCREEN));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_CLEAR_SCREEN));
     ASSERT_TRUE(op.Sync(main));
     EXPECT_THAT(Activity(main), IsEmpty());
 
     op.AnswerNextFileDialog(Path("empty.txt"));
-    ASSERT_TRUE(op.Click(main, IDC_SAVE_SCREEN));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_SAVE_SCREEN));
     ASSERT_TRUE(op.WaitForFileDialogs(1));
     ASSERT_TRUE(op.Sync(main));
     EXPECT_TRUE(std::filesystem::exists(Path("empty.txt")));
@@ -249,7 +250,7 @@ TEST_F(SystemTest, AboutBoxFromTheSystemMenu) {
               (std::pair<unsigned, std::string>{IDM_ABOUTBOX, "&About Tarnel Flasher..."}));
 
     ASSERT_TRUE(op.SysCommand(main, IDM_ABOUTBOX));
-    const HWND about = op.WaitForDialog(100);
+    const HWND about = op.WaitForDialog(IDD_ABOUTBOX);
     ASSERT_NE(about, kNoWindow);
     EXPECT_EQ(op.Caption(about), "About Tarnel Flasher");
     EXPECT_FALSE(op.IsEnabled(main));
@@ -264,7 +265,7 @@ TEST_F(SystemTest, StartedFromAnotherFolderUsesThatFolder) {
     std::filesystem::create_directory(Path("elsewhere"));
     ASSERT_EQ(::chdir(Path("elsewhere").c_str()), 0);
     StartProgram();
-    const HWND main = ChooseCable(IDC_PE_WIGGLER_USB);
+    const HWND main = ChooseCable(IDC_CONFIG_PE_USB);
     ASSERT_NE(main, kNoWindow);
     EXPECT_EQ(ReadFile(Path("elsewhere/userinfo.fla")), "wiggler p&e usb\r\n");
     EXPECT_FALSE(std::filesystem::exists(Path("userinfo.fla")));
@@ -279,13 +280,13 @@ TEST_F(SystemTest, ASecondInstanceLeavesTheFirstOnesSettingsAlone) {
     StartProgram();
     const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
     ASSERT_NE(config, kNoWindow);
-    EXPECT_TRUE(op.IsChecked(config, IDC_PE_WIGGLER_PARALLEL)); // no lines could be read
-    ASSERT_TRUE(op.Click(config, IDC_MACRAIGOR_WIGGLER));
+    EXPECT_TRUE(op.IsChecked(config, IDC_CONFIG_PE_PARALLEL)); // no lines could be read
+    ASSERT_TRUE(op.Click(config, IDC_CONFIG_MACRAIGOR));
     ASSERT_TRUE(op.PressEnter(config));
-    const HWND main = op.WaitForDialog(IDD_FLASHER);
+    const HWND main = op.WaitForDialog(IDD_FLASHER_DIALOG);
     ASSERT_NE(main, kNoWindow);
     EXPECT_EQ(bMacraigorWiggler, 1); // the choice still counts for this run
-    EXPECT_EQ(op.Text(main, IDC_MCU), "VRK8124");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "VRK8124");
     EXPECT_EQ(Settings(), "wiggler p&e usb\r\nerase_all yes\r\n");
     CloseProgram(main);
 }
@@ -296,11 +297,11 @@ TEST_F(SystemTest, TheLastWigglerLineDecidesAndIsRewrittenInLowerCase) {
     StartProgram();
     const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
     ASSERT_NE(config, kNoWindow);
-    EXPECT_TRUE(op.IsChecked(config, IDC_PE_WIGGLER_USB));
-    EXPECT_FALSE(op.IsChecked(config, IDC_MACRAIGOR_WIGGLER));
-    EXPECT_FALSE(op.IsChecked(config, IDC_PE_WIGGLER_PARALLEL));
+    EXPECT_TRUE(op.IsChecked(config, IDC_CONFIG_PE_USB));
+    EXPECT_FALSE(op.IsChecked(config, IDC_CONFIG_MACRAIGOR));
+    EXPECT_FALSE(op.IsChecked(config, IDC_CONFIG_PE_PARALLEL));
     ASSERT_TRUE(op.PressEnter(config));
-    const HWND main = op.WaitForDialog(IDD_FLASHER);
+    const HWND main = op.WaitForDialog(IDD_FLASHER_DIALOG);
     ASSERT_NE(main, kNoWindow);
     EXPECT_EQ(bPeWigglerUsb, 1);
     EXPECT_EQ(bPeWigglerParallel, 0);

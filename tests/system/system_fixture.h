@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/render/operator.h"
+#include "res/install.h"
 #include "sim/board.h"
 #include "ui/flasherapp.h"
 #include "ui/flasherdlg.h"
@@ -41,13 +42,14 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_folder = pattern;
         ASSERT_EQ(::chdir(m_folder.c_str()), 0);
+        res::InstallResources(); // as the program's main() does
         vrksim::TheBoard().Reset(vrksim::BoardConfig{});
     }
     void TearDown() override {
         if (m_program.joinable()) {
             // A test that failed half-way: close whatever is open so that the thread ends.
             for (HWND dialog :
-                 {op.FindDialog(IDD_TARGET_CONFIGURATION), op.FindDialog(IDD_FLASHER)})
+                 {op.FindDialog(IDD_TARGET_CONFIGURATION), op.FindDialog(IDD_FLASHER_DIALOG)})
                 if (dialog != kNoWindow)
                     op.PressEscape(dialog);
             m_program.join();
@@ -76,13 +78,16 @@ protected:
             EXPECT_TRUE(op.Click(config, radio));
         }
         EXPECT_TRUE(op.PressEnter(config));
-        const HWND main = op.WaitForDialog(IDD_FLASHER);
+        const HWND main = op.WaitForDialog(IDD_FLASHER_DIALOG);
         EXPECT_NE(main, kNoWindow);
         return main;
     }
     // Closes the main window with its Close button and waits for the program to end. The
     // settings handle is closed afterwards, as the end of the process would close it.
     void CloseProgram(HWND main) {
+        // A box that has just been answered gives the window back once its owner thread has
+        // seen the answer.
+        EXPECT_TRUE(op.WaitUntil([&] { return op.IsEnabled(main); }));
         EXPECT_TRUE(op.Click(main, IDOK));
         m_program.join();
         hSettingsFile.Close();
@@ -100,7 +105,9 @@ protected:
     bool AllOperationButtons(HWND main, bool enabled) const {
         return OperationButtonsEnabled(main) == std::vector<bool>(7, enabled);
     }
-    std::vector<std::string> Activity(HWND main) const { return op.Rows(main, IDC_ACTIVITY_LIST); }
+    std::vector<std::string> Activity(HWND main) const {
+        return op.Rows(main, IDC_MAIN_ACTIVITY_LIST);
+    }
 
     platform::render::ScriptedOperator op;
     CFlasherApp m_app;

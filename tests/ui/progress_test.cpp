@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/listbox.h"
 #include "platform/render/operator.h"
+#include "res/install.h"
 #include "ui/activitydlg.h"
 #include "ui/uithread.h"
 
@@ -94,6 +95,7 @@ PopupTexts ReadPopup(const CActivityDlg& popup) {
 class ProgressThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        res::InstallResources();
         m_previousClock = platform::SetClock(&m_clock);
         pActivityList = &m_list;
         bEraseTimeout = false;
