@@ -6,6 +6,7 @@
 #include "platform/winmgr.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -38,9 +39,13 @@ std::string ChosenName(std::string_view requested) {
         return std::string(requested);
     if (const char* value = std::getenv("FLASHER_RENDERER"); value && *value)
         return value;
+#ifdef FLASHER_HAVE_QT
     const bool display = EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY") ||
                          EnvironmentSet("QT_QPA_PLATFORM");
     return display ? "qt" : "headless";
+#else
+    return "headless";
+#endif
 }
 
 std::unique_ptr<Renderer> MakeRenderer(const std::string& name) {
@@ -48,7 +53,11 @@ std::unique_ptr<Renderer> MakeRenderer(const std::string& name) {
     if (name == "qt")
         return render::MakeQtRenderer();
 #endif
-    (void)name;
+    if (name != "headless")
+        std::fprintf(stderr,
+                     "FLASHER_RENDERER: the renderer '%s' is not available; windows are shown "
+                     "by none (headless)\n",
+                     name.c_str());
     return std::make_unique<render::HeadlessRenderer>();
 }
 
