@@ -29,7 +29,7 @@ std::atomic<Renderer*>& RendererPointer() {
     return pointer;
 }
 
-bool EnvironmentSet(const char* name) {
+[[maybe_unused]] bool EnvironmentSet(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
 }
