@@ -752,3 +752,25 @@ bool PressKeyOnMirror(HWND dialog, MirrorKey key) {
 }
 
 } // namespace platform::render
+
+namespace platform::render {
+
+std::optional<std::string> AcceptMessageBox() {
+    QtRenderer* qt = Instance().load();
+    if (!qt)
+        return std::nullopt;
+    std::optional<std::string> text;
+    qt->RunOnGui([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible())
+                continue;
+            text = FromQt(box->text());
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+    });
+    return text;
+}
+
+} // namespace platform::render

@@ -4,6 +4,7 @@
 #include "platform/renderer.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::render {
@@ -20,5 +21,7 @@ std::string MirroredText(HWND dialog, int controlId);
 bool ClickMirror(HWND dialog, int controlId);
 enum class MirrorKey { Enter, Escape };
 bool PressKeyOnMirror(HWND dialog, MirrorKey key);
+// Presses OK on an open message box; its text, or nothing when no box is open.
+std::optional<std::string> AcceptMessageBox();
 
 } // namespace platform::render

@@ -177,6 +177,26 @@ TEST_F(QtRenderTest, BusyMainThreadDoesNotFreezeAnotherThreadsWindow) {
     delete thread;
 }
 
+TEST_F(QtRenderTest, MessageBoxWaitsForTheOperatorWhileItsThreadKeepsHandlingMessages) {
+    std::atomic<platform::ThreadId> app{0};
+    std::atomic<bool> taskRan{false};
+    AppThread<int> caller([&] {
+        app = platform::GetCurrentThreadId();
+        platform::EnsureMessageQueue();
+        return platform::WarningBox("Error opening binary file!");
+    });
+    std::optional<std::string> text;
+    platform::render::ScriptedOperator op;
+    // While the box is open its thread runs what is posted to it.
+    ASSERT_TRUE(op.WaitUntil([&] { return app.load() != 0; }));
+    ASSERT_TRUE(op.WaitUntil(
+        [&] { return platform::PostThreadTask(app, [&] { taskRan = true; }) && taskRan.load(); }));
+    ASSERT_TRUE(
+        op.WaitUntil([&] { return (text = platform::render::AcceptMessageBox()).has_value(); }));
+    EXPECT_EQ(*text, "Error opening binary file!");
+    EXPECT_EQ(caller.Result(), IDOK);
+}
+
 TEST_F(QtRenderTest, ClicksAndKeysOnTheMirrorRunHandlersOnTheOwnerThread) {
     struct Dialog : CDialog {
         Dialog() : CDialog(windowtest::kRadioTemplate) {}
