@@ -6,5 +6,6 @@
 CFlasherApp theApp;
 
 int main(int argc, char** argv) {
+    res::InstallResources();
     return AfxWinMain(argc, argv);
 }
