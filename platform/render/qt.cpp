@@ -389,7 +389,8 @@ private:
 
     void Build(Mirror& mirror, const WindowModel& dialog, const std::vector<HWND>& children) {
         // A window without caption but with a border (the activity popup) gets a thin frame.
-        const bool framed = !(dialog.style & WS_CAPTION) && (dialog.style & WS_BORDER);
+        const bool framed =
+            (dialog.style & WS_CAPTION) != WS_CAPTION && (dialog.style & WS_BORDER) != 0;
         QWidget* window = nullptr;
         if (framed) {
             auto* frame = new QFrame(nullptr);
