@@ -7,22 +7,24 @@
 namespace platform {
 namespace {
 
+// Never destroyed: a thread still showing a box while the process exits must not find the
+// presenter or the name gone.
 std::mutex& Lock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 MessageBoxPresenter& Presenter() {
-    static MessageBoxPresenter p;
-    return p;
+    static auto* p = new MessageBoxPresenter;
+    return *p;
 }
 std::string& AppName() {
-    static std::string n = "Tarnel Flasher";
-    return n;
+    static auto* n = new std::string("Tarnel Flasher");
+    return *n;
 }
 
 std::function<HWND()>& ActiveQuery() {
-    static std::function<HWND()> q;
-    return q;
+    static auto* q = new std::function<HWND()>;
+    return *q;
 }
 
 } // namespace
