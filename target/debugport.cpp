@@ -186,6 +186,7 @@ std::uint32_t CDebugPort::ReadDebugStatus() {
 void CDebugPort::ReadNexusBurst8(std::uint32_t* words) {
     if (SelectedCable() != Cable::PeUsb)
         return;
+    // No bound library, no queue to perform: the words read as zero, like every P&E read.
     if (!bPeDLLLoaded) {
         std::fill_n(words, kBurstWords, 0u);
         return;

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// A scan carries at most 3,200 bits (200 chunks). pe_shift_ir and pe_shift_dr_in shift one
+// word (six for exactly 192 bits) from a 192-bit area of zeros; pe_shift_dr_out captures 1 to
+// 192 bits into one word per started 32 bits. A longer scan is refused and shifts nothing.
 void pe_shift_scan(bool dataRegister, std::int32_t bits, const std::uint16_t* tdi,
                    std::uint16_t* tdo, bool wait);
 void pe_shift_ir(std::int32_t bits, const std::uint32_t* value, bool wait);

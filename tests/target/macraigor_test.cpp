@@ -139,4 +139,16 @@ TEST_F(Macraigor, DirectInstructionScanOfFiveBits) {
     EXPECT_EQ(fake->Calls(), std::vector<Call>{Scan(0, 5, {0x11})});
 }
 
+TEST_F(Macraigor, ScansLongerThanTheWorkingAreasShiftNothing) {
+    std::uint32_t words[7] = {1, 2, 3, 4, 5, 6, 7};
+    macraigor_shift_ir(17, words);
+    macraigor_shift_dr_in(33, words);
+    macraigor_shift_dr_in(191, words);
+    macraigor_shift_dr_out(193, words);
+    macraigor_shift_dr_out(0, words);
+    EXPECT_TRUE(fake->Calls().empty());
+    EXPECT_EQ(words[0], 1u);
+    EXPECT_EQ(words[6], 7u);
+}
+
 } // namespace

@@ -311,6 +311,23 @@ TEST_F(PeParallel, WaitMakesNoDifference) {
     }
 }
 
+TEST_F(PeParallel, ScansLongerThanTheirAreasShiftNothing) {
+    std::vector<std::uint16_t> tdi(201, 0xFFFF);
+    std::vector<std::uint16_t> tdo(201, 0x1234);
+    pe_shift_scan(true, 3201, tdi.data(), tdo.data(), true);
+    pe_shift_scan(false, 0, tdi.data(), tdo.data(), true);
+    std::uint32_t words[7] = {1, 2, 3, 4, 5, 6, 7};
+    pe_shift_ir(193, words, true);
+    pe_shift_dr_out(193, words);
+    EXPECT_TRUE(fake->Calls().empty());
+    EXPECT_EQ(tdo[0], 0x1234);
+    EXPECT_EQ(words[0], 1u);
+    // The longest scan that fits: 200 chunks.
+    pe_shift_scan(true, 3200, tdi.data(), tdo.data(), true);
+    EXPECT_EQ(fake->Exchanges().size(), 1u + 200u + 1u);
+    EXPECT_EQ(fake->Exchanges()[200], (Exchange{0x8000, 0xFFFF, 16}));
+}
+
 TEST_F(PeUsb, QueuedWritesReachTheTargetAtTheNextWaitingScan) {
     port.SelectNexusAccess();
     port.WriteNexusSelect(0x15);
