@@ -1,6 +1,7 @@
 #include "target/jtagio.h"
 
 #include "platform/env.h"
+#include "platform/file.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
 #include "target/entry_slot.h"
@@ -112,8 +113,7 @@ bool ComposeLibraryPath(std::uint16_t code, std::string* path) {
         }
     }
     const std::string file = dll.IsSet() ? dll.value : jtagio_default_library(code);
-    // A Windows file name: the loader maps the backslash to the native separator.
-    *path = folder.IsSet() ? folder.value + '\\' + file : file;
+    *path = folder.IsSet() ? folder.value + platform::kPathSeparator + file : file;
     if (path->size() >= static_cast<std::size_t>(kJtagDllPathSize)) {
         LoaderBox(platform::Format("The cable library path (MACRAIGOR_PATH and library name) is "
                                    "longer than %d characters: not loaded.",

@@ -215,9 +215,7 @@ TEST_P(JtagioEnvironment, ComposesTheLibraryPath) {
     target_test::EnvOverride d("MACRAIGOR_DLL",
                                c.dll ? std::optional<std::string>(c.dll) : std::nullopt);
     jtagio_open(1, 1);
-    // The folder and the file name are joined with a backslash, as in a Windows path; the
-    // platform's loader maps it to the native separator.
-    const std::string expected = c.folderSet ? fakesDir + "\\" + c.file : c.file;
+    const std::string expected = c.folderSet ? fakesDir + "/" + c.file : c.file;
     EXPECT_EQ(std::string(szJtagDllPath), expected);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(bJtagError, 0);
@@ -281,7 +279,7 @@ TEST_F(Jtagio, LoadFailureMessageLimits) {
         target_test::EnvOverride f("MACRAIGOR_PATH", longFolder);
         jtagio_open(1, 1);
         ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].text, "Unable to load " + longFolder + "\\jtag_wig.dll");
+        EXPECT_EQ(boxes.boxes[0].text, "Unable to load " + longFolder + "/jtag_wig.dll");
     }
     // One more character: refused with a box that says the path was too long.
     boxes.boxes.clear();
