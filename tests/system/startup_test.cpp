@@ -34,6 +34,10 @@ TEST_F(SystemTest, FirstStartWithoutSettingsFile) {
     EXPECT_THAT(Activity(main), IsEmpty());
     EXPECT_TRUE(AllOperationButtons(main, true));
     EXPECT_EQ(op.HorizontalExtent(main, IDC_MAIN_ACTIVITY_LIST), 650);
+    EXPECT_EQ(op.Icon(main, true), IDR_MAINFRAME);
+    EXPECT_EQ(op.Icon(main, false), IDR_MAINFRAME);
+    for (int hidden : {IDC_MAIN_TARGET_CONFIGURATION, IDC_MAIN_SCRIPT_CONTROL})
+        EXPECT_FALSE(op.IsVisible(main, hidden)) << hidden;
     EXPECT_TRUE(op.Boxes().empty());
     EXPECT_EQ(bPeWigglerParallel, 1);
     EXPECT_EQ(bPeWigglerUsb, 0);
@@ -308,6 +312,58 @@ TEST_F(SystemTest, TheLastWigglerLineDecidesAndIsRewrittenInLowerCase) {
     EXPECT_EQ(bMacraigorWiggler, 0);
     EXPECT_EQ(Settings(), "erase_start 1000\r\n\r\nwiggler p&e usb\r\n");
     EXPECT_THAT(Activity(main), IsEmpty()); // the dialog itself writes no line
+    CloseProgram(main);
+}
+
+// The hidden buttons cannot be clicked; their handlers run when their command arrives.
+void SendClick(HWND main, int id) {
+    platform::PostMessage(main, platform::WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                          static_cast<LPARAM>(0));
+}
+
+TEST_F(SystemTest, HiddenTargetConfigurationButtonChangesTheChoiceAndEnablesTheButtons) {
+    vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::TdoStuckLow));
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    ASSERT_TRUE(AllOperationButtons(main, false));
+
+    SendClick(main, IDC_MAIN_TARGET_CONFIGURATION);
+    const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+    ASSERT_NE(config, kNoWindow);
+    EXPECT_EQ(op.Owner(config), main);
+    EXPECT_TRUE(op.IsChecked(config, IDC_CONFIG_PE_PARALLEL));
+    ASSERT_TRUE(op.Click(config, IDC_CONFIG_PE_USB));
+    ASSERT_TRUE(op.PressEnter(config));
+    ASSERT_TRUE(op.WaitUntilGone(config));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_EQ(Activity(main).back(), "Target Configuration window opened.");
+    EXPECT_TRUE(AllOperationButtons(main, true));
+    EXPECT_EQ(bPeWigglerUsb, 1);
+    EXPECT_EQ(bPeWigglerParallel, 0);
+    EXPECT_EQ(Settings(), "wiggler p&e usb\r\n");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "ERROR"); // no new identification
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, HiddenScriptControlButtonOpensADialogThatDoesNothing) {
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    SendClick(main, IDC_MAIN_SCRIPT_CONTROL);
+    const HWND script = op.WaitForDialog(IDD_SCRIPT_CONTROL);
+    ASSERT_NE(script, kNoWindow);
+    EXPECT_EQ(op.Caption(script), "Script Control");
+    ASSERT_TRUE(op.Type(script, IDC_SCRIPT_FILE, "script.txt"));
+    ASSERT_TRUE(op.Click(script, IDC_SCRIPT_BROWSE));
+    ASSERT_TRUE(op.Click(script, IDC_SCRIPT_EXECUTE));
+    ASSERT_TRUE(op.Sync(script));
+    EXPECT_TRUE(op.Boxes().empty());
+    EXPECT_TRUE(op.FileDialogs().empty());
+    ASSERT_TRUE(op.PressEscape(script));
+    ASSERT_TRUE(op.WaitUntilGone(script));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_THAT(Activity(main), ElementsAre("Script Control window opened."));
     CloseProgram(main);
 }
 
