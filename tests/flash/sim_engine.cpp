@@ -6,6 +6,8 @@
 #include "target/unitppcnexus.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace flashtest {
 
@@ -72,16 +74,37 @@ void SimEngineBase::TearDown() {
         pFlashLayout = nullptr;
     }
     strStartupDir = m_savedStartupDir;
+    if (!m_algorithmCopy.empty()) {
+        std::filesystem::remove_all(m_algorithmCopy);
+        m_algorithmCopy.clear();
+    }
     bProgramTimeout = false;
     bEraseTimeout = false;
 }
 
+// The engine opens algorithm files exclusively, as the program does; test processes that run
+// at the same time therefore each get a copy of the folder they use.
+void SimEngineBase::UseAlgorithmsFrom(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    static int sequence = 0;
+    if (!m_algorithmCopy.empty())
+        fs::remove_all(m_algorithmCopy);
+    m_algorithmCopy = fs::temp_directory_path() / ("flash-startup-" + std::to_string(::getpid()) +
+                                                   "-" + std::to_string(++sequence));
+    fs::create_directories(m_algorithmCopy);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), m_algorithmCopy / entry.path().filename());
+    }
+    strStartupDir = m_algorithmCopy.string();
+}
+
 void SimEngineBase::UseTestAlgorithms(const std::string& folder) {
-    strStartupDir = std::string(FLASHER_ALGO_TEST_DIR) + "/" + folder;
+    UseAlgorithmsFrom(std::filesystem::path(FLASHER_ALGO_TEST_DIR) / folder);
 }
 
 void SimEngineBase::UseRealAlgorithms() {
-    strStartupDir = FLASHER_ALGO_DIR;
+    UseAlgorithmsFrom(FLASHER_ALGO_DIR);
 }
 
 } // namespace flashtest

@@ -11,6 +11,7 @@
 #include "tests/engine/cables.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -53,7 +54,10 @@ protected:
     ActivityCapture activity;
 
 private:
+    void UseAlgorithmsFrom(const std::filesystem::path& folder);
+
     std::string m_savedStartupDir;
+    std::filesystem::path m_algorithmCopy;
     bool m_started = false;
 };
 
