@@ -170,7 +170,7 @@ public:
 
     // Feeds one block to the algorithm, as many chunks as the buffer needs. Every chunk but
     // the last fills the whole buffer, leading pad included; every chunk after the first
-    // starts on a double-word boundary.
+    // starts on a double-word boundary. An empty block gets its leading pad and no run.
     std::optional<int> ProgramBlock(const ImageBlock& block) {
         std::uint32_t write = m_bufferAddress;
         std::uint32_t room = m_bufferSize;
@@ -178,8 +178,6 @@ public:
         std::uint32_t chunk = block.First();
         std::uint32_t remaining = block.length;
         const std::uint8_t* data = block.data;
-        if (remaining == 0)
-            return std::nullopt;
 
         for (std::uint32_t i = 0; i < block.First() % kDoubleWord; ++i) {
             m_engine.WriteByte(write, kPadByte);

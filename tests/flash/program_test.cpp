@@ -252,6 +252,15 @@ TEST_F(ProgramTest, EmptyBinaryBlockDownloadsButNeverRuns) {
     EXPECT_TRUE(bBlocksProgrammed);
 }
 
+// The leading pad goes to the buffer before the chunk loop, so an empty block still gets it;
+// only the run is left out.
+TEST_F(ProgramTest, EmptyUnalignedBinaryBlockStillWritesItsLeadingPad) {
+    BinaryImage image(0x4003, {});
+    EXPECT_EQ(engine.ProgramImage(image.Image(), IMAGE_BINARY, ProgressThread()), ALGORITHM_LOADED);
+    EXPECT_TRUE(model.runs.empty());
+    EXPECT_EQ(model.Memory(kProgramBuffer, 4), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0}));
+}
+
 // ---- failure rows ----
 
 struct FailureCase {
