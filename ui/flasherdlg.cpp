@@ -5,6 +5,7 @@
 #include "engine/flashprogrammer.h"
 #include "engine/startupdir.h"
 #include "engine/targetdescription.h"
+#include "platform/file.h"
 #include "platform/filedlg.h"
 #include "platform/format.h"
 #include "platform/winapp.h"
@@ -16,9 +17,9 @@
 #include "ui/settings.h"
 #include "ui/targetconfigdlg.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -212,19 +213,19 @@ void CFlasherDlg::OnSaveScreen() {
     const std::string path = dialog->GetPathName();
     dialog.reset();
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    // A file that someone holds without sharing (the settings file, for one) cannot be opened
+    // for writing; an existing file is cut to nothing.
+    std::optional<platform::File> file = platform::File::OpenAlways(path, /*hidden=*/false);
+    if (!file || !file->SetEndOfFile()) {
         MessageBox("Error opening file!", {}, MB_OK | MB_ICONWARNING);
         return;
     }
     // Each entry exactly as it stands, then the text-file line end CR LF.
     const int count = m_listActivity.GetCount();
     for (int i = 0; i < count; ++i) {
-        const std::string entry = m_listActivity.GetText(i);
-        std::fwrite(entry.data(), 1, entry.size(), file);
-        std::fwrite("\r\n", 1, 2, file);
+        file->Write(m_listActivity.GetText(i));
+        file->Write("\r\n");
     }
-    std::fclose(file);
 }
 
 void CFlasherDlg::OnClearScreen() {

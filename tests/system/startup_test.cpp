@@ -224,6 +224,27 @@ TEST_F(SystemTest, SaveScreenCancelledOrUnwritable) {
     CloseProgram(main);
 }
 
+TEST_F(SystemTest, SaveScreenOntoTheHeldSettingsFileFailsAndKeepsTheSettings) {
+    WriteFile(Path("userinfo.fla"), "fill_start 1000\r\n");
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    AppendActivityLine("a line");
+    const std::string settings = Settings();
+
+    // The program holds its settings file without sharing: the screen cannot go there.
+    op.AnswerNextFileDialog(Path("userinfo.fla"));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_SAVE_SCREEN));
+    ASSERT_TRUE(op.WaitForFileDialogs(1));
+    ASSERT_TRUE(op.Sync(main));
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_EQ(op.Boxes()[0].text, "Error opening file!");
+    EXPECT_EQ(op.Boxes()[0].owner, main);
+    EXPECT_EQ(Settings(), settings);
+    EXPECT_EQ(settings, "fill_start 1000\r\nwiggler p&e\r\n");
+    CloseProgram(main);
+}
+
 TEST_F(SystemTest, ClearScreenEmptiesTheListAndSaveThenWritesAnEmptyFile) {
     StartProgram();
     const HWND main = ChooseCable();
