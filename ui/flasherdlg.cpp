@@ -53,13 +53,6 @@ bool ConnectFailed(std::int32_t result) {
            result == CONNECT_BAD_KEYWORD || result == CONNECT_NO_DEVICE;
 }
 
-void FreeCurrentFlashLayout() {
-    if (pFlashLayout == nullptr)
-        return;
-    FreeFlashLayout(pFlashLayout);
-    pFlashLayout = nullptr;
-}
-
 } // namespace
 
 CFlasherDlg::CFlasherDlg(CWnd* parent) : CDialog(IDD_FLASHER_DIALOG, parent) {
@@ -150,7 +143,7 @@ void CFlasherDlg::EnableOperationButtons(BOOL enable) {
 void CFlasherDlg::OnResetCpu() {
     if (!bStartupReset) {
         AppendActivityLine("Reset CPU button clicked.");
-        FreeCurrentFlashLayout();
+        FreeFlashLayout(pFlashLayout); // clears pFlashLayout
     }
     m_pProgrammer->MoveTapToIdle();
     std::uint32_t idcode = m_pProgrammer->GetDeviceId();
@@ -196,7 +189,7 @@ HICON CFlasherDlg::OnQueryDragIcon() {
 void CFlasherDlg::OnDestroy() {
     CDialog::OnDestroy();
     delete m_pProgrammer;
-    FreeCurrentFlashLayout();
+    FreeFlashLayout(pFlashLayout); // clears pFlashLayout
     if ((bPeWigglerParallel || bPeWigglerUsb) && bPeDLLLoaded)
         ptClosePort();
     delete m_pTarget;

@@ -7,7 +7,6 @@
 #include "ui/activitydlg.h"
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 double dParseTime = 0.0;
@@ -176,10 +175,10 @@ void CUIThread::TimePhase(int kind) {
 }
 
 bool CUIThread::TimingPass(int kind, double elapsed, int dots) {
-    SetText(IDC_ACTIVITY_TOTAL_LABEL, "Total time:");
+    SetText(&CActivityDlg::m_editTotalLabel, "Total time:");
     const Phase* phase = FindPhase(kind);
-    SetText(IDC_ACTIVITY_TEXT, std::string(phase ? phase->word : "") +
-                                   std::string(static_cast<std::size_t>(dots), '.'));
+    SetText(&CActivityDlg::m_editActivity, std::string(phase ? phase->word : "") +
+                                               std::string(static_cast<std::size_t>(dots), '.'));
     if (phase != nullptr)
         *phase->time = elapsed;
 
@@ -195,15 +194,15 @@ bool CUIThread::TimingPass(int kind, double elapsed, int dots) {
     }
 
     const ShownTime phaseTime = ShowTime(elapsed);
-    SetText(IDC_ACTIVITY_SECONDS, platform::Format("%0.1f sec", phaseTime.seconds));
-    SetText(IDC_ACTIVITY_MINUTES,
+    SetText(&CActivityDlg::m_editSeconds, platform::Format("%0.1f sec", phaseTime.seconds));
+    SetText(&CActivityDlg::m_editMinutes,
             phaseTime.total >= 60.0 ? platform::Format("%d min", phaseTime.minutes) : "");
 
     ComputeTotalTime();
     const ShownTime total = ShowTime(dTotalTime);
-    SetText(IDC_ACTIVITY_TOTAL_SECONDS, platform::Format("%0.1f sec", total.seconds));
+    SetText(&CActivityDlg::m_editTotalSeconds, platform::Format("%0.1f sec", total.seconds));
     if (total.total >= 60.0)
-        SetText(IDC_ACTIVITY_TOTAL_MINUTES, platform::Format("%d min", total.minutes));
+        SetText(&CActivityDlg::m_editTotalMinutes, platform::Format("%d min", total.minutes));
     return true;
 }
 
@@ -225,34 +224,9 @@ void CUIThread::Finish(int code) {
     platform::PostQuitMessage(0);
 }
 
-void CUIThread::SetText(int id, std::string_view text) {
-    if (m_pActivityDlg == nullptr)
-        return;
-    CActivityDlg& popup = *m_pActivityDlg;
-    CEdit* edit = nullptr;
-    switch (id) {
-    case IDC_ACTIVITY_TEXT:
-        edit = &popup.m_editActivity;
-        break;
-    case IDC_ACTIVITY_SECONDS:
-        edit = &popup.m_editSeconds;
-        break;
-    case IDC_ACTIVITY_TOTAL_SECONDS:
-        edit = &popup.m_editTotalSeconds;
-        break;
-    case IDC_ACTIVITY_TOTAL_LABEL:
-        edit = &popup.m_editTotalLabel;
-        break;
-    case IDC_ACTIVITY_MINUTES:
-        edit = &popup.m_editMinutes;
-        break;
-    case IDC_ACTIVITY_TOTAL_MINUTES:
-        edit = &popup.m_editTotalMinutes;
-        break;
-    default:
-        return;
-    }
-    CActivityDlg::SetEditText(*edit, text);
+void CUIThread::SetText(CEdit CActivityDlg::*field, std::string_view text) {
+    if (m_pActivityDlg != nullptr)
+        CActivityDlg::SetEditText(m_pActivityDlg->*field, text);
 }
 
 platform::ThreadId StartProgressThread() {

@@ -62,7 +62,8 @@ private:
     // One refresh of the popup; false when the phase has timed out and the thread finished.
     bool TimingPass(int kind, double elapsed, int dots);
     void Finish(int code);
-    void SetText(int id, std::string_view text);
+    // Replaces the text of one of the popup's edits, while the popup exists.
+    void SetText(CEdit CActivityDlg::*field, std::string_view text);
 };
 
 // Creates a progress thread and starts it; returns its identifier, to which the operation
