@@ -12,14 +12,14 @@ namespace {
 constexpr std::uint32_t kHighBlocksWithoutLast = 0x7FF;
 constexpr std::int32_t kFlashVersionAllHighBlocks = 0x10;
 
-void MarkErased(CFlashSpace& space, std::uint32_t mask) {
+} // namespace
+
+void SetKnownBlankMarks(CFlashSpace& space, std::uint32_t mask, std::int32_t mark) {
     for (std::uint32_t k = 0; k < space.m_nBlocks && k < 32; ++k) {
         if ((mask >> k) & 1u)
-            space.m_pnErased[k] = 1;
+            space.m_pnErased[k] = mark;
     }
 }
-
-} // namespace
 
 int CFlashProgrammer::EraseBlocks(std::uint32_t low, std::uint32_t mid, std::uint32_t high,
                                   bool shadow) {
@@ -44,11 +44,11 @@ int CFlashProgrammer::EraseBlocks(std::uint32_t low, std::uint32_t mid, std::uin
     if (code != ALG_OK)
         return code;
 
-    MarkErased(pFlashLayout->m_spaceLow, low);
-    MarkErased(pFlashLayout->m_spaceMid, mid);
-    MarkErased(pFlashLayout->m_spaceHigh, high);
+    SetKnownBlankMarks(pFlashLayout->m_spaceLow, low, 1);
+    SetKnownBlankMarks(pFlashLayout->m_spaceMid, mid, 1);
+    SetKnownBlankMarks(pFlashLayout->m_spaceHigh, high, 1);
     if (shadow)
-        MarkErased(pFlashLayout->m_spaceShadow, 1);
+        SetKnownBlankMarks(pFlashLayout->m_spaceShadow, 1, 1);
     return ALG_OK;
 }
 

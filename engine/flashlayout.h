@@ -2,6 +2,7 @@
 // shadow row), with the known-blank marks and what Connect learns about the working flash.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CFlashSpace {
@@ -41,3 +42,10 @@ CFlashLayout* BuildFlashLayout(std::int32_t partCode);
 void FreeFlashLayout(CFlashLayout* layout);
 // Sets every known-blank mark of the layout to 0, the shadow mark included.
 void ClearKnownBlankMarks(CFlashLayout& layout);
+// Sets the mark of every block of the space whose bit is set in the mask (bit k = block k) to
+// the given value; bits at or above the block count are ignored.
+void SetKnownBlankMarks(CFlashSpace& space, std::uint32_t mask, std::int32_t mark);
+
+// On a remapped layout, the number of page-map entries that Connect filled, from entry 0: two
+// per remapped 128 KiB block of the usable range. Only these carry a mapping.
+std::size_t FilledPageMapEntries(const CFlashLayout& layout);

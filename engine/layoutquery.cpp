@@ -56,6 +56,12 @@ Classified Classify(const CFlashLayout& layout, std::uint32_t address) {
 
 } // namespace
 
+std::size_t FilledPageMapEntries(const CFlashLayout& layout) {
+    constexpr std::size_t kPages = sizeof(layout.m_aPageMap) / sizeof(layout.m_aPageMap[0]);
+    const std::size_t filled = layout.m_dwUsableSize / 0x10000;
+    return filled < kPages ? filled : kPages;
+}
+
 std::uint32_t CFlashProgrammer::CheckRange(std::uint32_t first, std::uint32_t last) {
     if (pFlashLayout == nullptr) {
         return RANGE_INVALID;
@@ -114,13 +120,7 @@ void CFlashProgrammer::ComputeMappedBlockMasks(std::uint32_t first, std::uint32_
         return;
     }
     const CFlashLayout& layout = *pFlashLayout;
-    // Only the entries Connect filled carry a mapping: two per remapped 128 KiB block of the
-    // usable range.
-    constexpr std::size_t kPages = sizeof(layout.m_aPageMap) / sizeof(layout.m_aPageMap[0]);
-    std::size_t filled = layout.m_dwUsableSize / 0x10000;
-    if (filled > kPages) {
-        filled = kPages;
-    }
+    const std::size_t filled = FilledPageMapEntries(layout);
     const std::uint32_t p0 = (first >> 16) & ~1u;
     const std::uint32_t p1 = (last >> 16) & ~1u;
     for (std::uint32_t p = p0; p <= p1 && p < filled; p += 2) {

@@ -92,13 +92,6 @@ void AddRangeLines(const std::string& first, const ImageBlock& block) {
                                         block.First(), block.Last()));
 }
 
-void ClearMarks(CFlashSpace& space, std::uint32_t mask) {
-    for (std::uint32_t k = 0; k < space.m_nBlocks && k < 32; ++k) {
-        if ((mask >> k) & 1u)
-            space.m_pnErased[k] = 0;
-    }
-}
-
 // The mask without the blocks whose known-blank mark is set.
 std::uint32_t WithoutKnownBlank(const CFlashSpace& space, std::uint32_t mask) {
     for (std::uint32_t k = 0; k < space.m_nBlocks && k < 32; ++k) {
@@ -159,11 +152,11 @@ public:
                          "Unable to download the program algorithm s-record!", false});
         }
         m_status = ALGORITHM_LOADED;
-        ClearMarks(pFlashLayout->m_spaceLow, m_masks.low);
-        ClearMarks(pFlashLayout->m_spaceMid, m_masks.mid);
-        ClearMarks(pFlashLayout->m_spaceHigh, m_masks.high);
+        SetKnownBlankMarks(pFlashLayout->m_spaceLow, m_masks.low, 0);
+        SetKnownBlankMarks(pFlashLayout->m_spaceMid, m_masks.mid, 0);
+        SetKnownBlankMarks(pFlashLayout->m_spaceHigh, m_masks.high, 0);
         if (m_masks.shadow)
-            ClearMarks(pFlashLayout->m_spaceShadow, 1);
+            SetKnownBlankMarks(pFlashLayout->m_spaceShadow, 1, 0);
         Post(WM_NEXT_OPERATION, OPERATION_PROGRAM);
         return std::nullopt;
     }

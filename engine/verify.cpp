@@ -7,8 +7,6 @@
 #include "image/binary.h"
 #include "platform/format.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,6 @@ constexpr std::int32_t KIND_BYTE = 1001;
 constexpr std::uint32_t kBurstBytes = 32;
 constexpr std::uint32_t kWordBytes = 4;
 constexpr std::uint32_t kPageMask = 0xFFFF0000;
-constexpr std::uint32_t kPageBytes = 0x10000;
 
 // One report row.
 struct VERIFY_MISMATCH {
@@ -85,12 +82,11 @@ std::uint32_t BigEndianWord(const std::uint8_t* p) {
 }
 
 // The physical address behind an image address. On a remapped layout the page map gives the
-// flash page; the filled entries cover the usable size, two per remapped block.
+// flash page.
 std::uint32_t Translate(const CFlashLayout& layout, std::uint32_t address) {
     if (layout.m_bContiguous)
         return address;
-    const std::size_t filled =
-        std::min<std::size_t>(layout.m_dwUsableSize / kPageBytes, std::size(layout.m_aPageMap));
+    const std::size_t filled = FilledPageMapEntries(layout);
     for (std::size_t i = 0; i < filled; ++i) {
         const FLASH_PAGE_MAP& page = layout.m_aPageMap[i];
         if (page.dwVirtual == (address & kPageMask))
