@@ -1,7 +1,10 @@
 // The program's start on the simulated board: the cable choice and its settings line, the
 // identification with the Part ID and MCU fields, Reset CPU, Save Screen and Clear Screen.
 #include "engine/activitylist.h"
+#include "engine/flashlayout.h"
+#include "platform/filedlg.h"
 #include "platform/listbox.h"
+#include "platform/resources.h"
 #include "target/cable.h"
 #include "tests/system/system_fixture.h"
 
@@ -168,6 +171,76 @@ TEST_F(SystemTest, RefinedPartShowsItsOwnName) {
     CloseProgram(main);
 }
 
+// A part refined by the connect keeps the layout of the part code that its IDCODE gave.
+TEST_F(SystemTest, RefinedPartKeepsTheLayoutOfItsIdcodesPartCode) {
+    vrksim::BoardConfig board;
+    board.partNumber = 0x8113; // answers with a VRK8114 IDCODE
+    vrksim::TheBoard().Reset(board);
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "0x0801401D");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "VRK8113");
+    EXPECT_TRUE(AllOperationButtons(main, true));
+    ASSERT_NE(pFlashLayout, nullptr);
+    EXPECT_EQ(pFlashLayout->m_spaceHigh.m_nBlocks, 4u);          // a VRK8114's, not a VRK8113's 2
+    EXPECT_EQ(pFlashLayout->m_spaceShadow.m_dwStart, 0xFF8000u); // and its large shadow row
+    CloseProgram(main);
+}
+
+// The connect finds the device but fails: the fields show what it read, the buttons go off.
+struct ConnectFailureCase {
+    const char* name;
+    vrksim::BoardConfig board;
+    const char* line;
+};
+void PrintTo(const ConnectFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+vrksim::BoardConfig FlashVersionOneBoard(std::uint32_t shadowKeyword) {
+    vrksim::BoardConfig board;
+    board.revision = 1; // a VRK8124 of the first flash version checks its shadow-row keyword
+    board.shadowKeyword = shadowKeyword;
+    return board;
+}
+
+vrksim::BoardConfig NeverHaltingBoard() {
+    vrksim::BoardConfig board;
+    board.faults = static_cast<std::uint32_t>(vrksim::Fault::NeverHalts);
+    return board;
+}
+
+class ConnectFailureTest : public SystemTest,
+                           public ::testing::WithParamInterface<ConnectFailureCase> {};
+
+TEST_P(ConnectFailureTest, FieldsShowTheIdcodeAndNameAndTheButtonsAreDisabled) {
+    vrksim::TheBoard().Reset(GetParam().board);
+    StartProgram();
+    const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+    ASSERT_NE(config, kNoWindow);
+    ASSERT_TRUE(op.PressEnter(config));
+    const HWND main = op.WaitForDialog(IDD_FLASHER_DIALOG);
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_EQ(op.Boxes().size(), 1u);
+    EXPECT_THAT(Activity(main), ElementsAre(GetParam().line));
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "0x0800001D");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "VRK8124");
+    EXPECT_TRUE(AllOperationButtons(main, false));
+    EXPECT_TRUE(op.IsEnabled(main, IDC_MAIN_RESET_CPU));
+    CloseProgram(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Results, ConnectFailureTest,
+    ::testing::Values(ConnectFailureCase{"NoDebugMode", NeverHaltingBoard(),
+                                         "ERROR: Could not enter debug mode."},
+                      ConnectFailureCase{"NoWorkingFlash", FlashVersionOneBoard(0x5AC00000),
+                                         "ERROR: No Flash to Program or Erase!"},
+                      ConnectFailureCase{"BadKeyword", FlashVersionOneBoard(0x12345678),
+                                         "ERROR: Bad shadow row keyword."}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(SystemTest, SaveScreenWritesEveryEntryWholeWithCrLf) {
     StartProgram();
     const HWND main = ChooseCable();
@@ -191,7 +264,9 @@ TEST_F(SystemTest, SaveScreenWritesEveryEntryWholeWithCrLf) {
     EXPECT_TRUE(op.Boxes().empty());
 
     const auto request = op.FileDialogs().at(0).request;
-    EXPECT_TRUE(request.open);
+    EXPECT_TRUE(request.open); // the open form: an existing file is replaced without asking
+    EXPECT_EQ(request.flags, OFN_ENABLESIZING);
+    EXPECT_EQ(request.fileName, "");
     EXPECT_EQ(request.owner, main);
     EXPECT_EQ(request.defaultExtension, "txt");
     EXPECT_EQ(request.filters, (std::vector<std::pair<std::string, std::string>>{{"*.txt", "*.txt"},
@@ -283,6 +358,17 @@ TEST_F(SystemTest, AboutBoxFromTheSystemMenu) {
     ASSERT_TRUE(op.WaitUntilGone(about));
     ASSERT_TRUE(op.Sync(main));
     EXPECT_TRUE(op.IsEnabled(main));
+    CloseProgram(main);
+}
+
+TEST_F(SystemTest, NoAboutEntryWithoutItsString) {
+    const std::string about = platform::FindString(IDS_ABOUTBOX).value_or("");
+    platform::RegisterString(IDS_ABOUTBOX, "");
+    StartProgram();
+    const HWND main = ChooseCable();
+    platform::RegisterString(IDS_ABOUTBOX, about);
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_TRUE(op.SystemMenu(main).empty());
     CloseProgram(main);
 }
 
