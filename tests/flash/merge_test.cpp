@@ -227,6 +227,18 @@ TEST_F(MergeTest, MergedDataFillingTheBufferExactlyAreKept) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// Equal starts keep their list order: a later block is taken only when its start is strictly
+// smaller. Such blocks overlap, which the dialogs refuse before any merge; joined here they
+// would need a negative gap, so the merge refuses them rather than write past its buffer.
+TEST_F(MergeTest, EqualStartsKeepTheirOrderAndOverlappingJoinsAreRefused) {
+    flashtest::BoxRecorder boxes;
+    auto image = MakeSrec({{0x2000, 2}, {0x1000, 4}, {0x1000, 2}});
+    EXPECT_EQ(engine.MergeBlocks(image.get()), nullptr);
+    EXPECT_EQ(Ranges(*image), (Ranges_t{{0x1000, 0x1004}, {0x1000, 0x1002}, {0x2000, 0x2002}}));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(engine.m_pMergedImage->m_blocks.empty());
+}
+
 TEST_F(MergeTest, SwapExchangesTheFourFieldsOnly) {
     CSrecBlock a;
     a.m_pbData = reinterpret_cast<std::uint8_t*>(0x10);
