@@ -96,7 +96,9 @@ CSrecData* CFlashProgrammer::MergeBlocks(CSrecData* parsed) {
     }
 
     // The merged image's buffer holds as much as a parsed one; an image whose joins would
-    // need more is refused rather than written past the buffer's end.
+    // need more is refused rather than written past the buffer's end. Overlapping blocks that
+    // would join (the callers refuse overlaps before merging) count a gap that wraps round to
+    // about 4 GiB, so they are refused the same way.
     if (mergedBytes > CSrecData::kBufferSize) {
         platform::WarningBox(kMergedImageTooLarge);
         m_nMergedBlocks = 0;
