@@ -213,12 +213,14 @@ void CFlasherDlg::OnSaveScreen() {
         MessageBox("Error opening file!", {}, MB_OK | MB_ICONWARNING);
         return;
     }
-    // Each entry exactly as it stands, then the text-file line end CR LF.
+    // Each entry exactly as it stands, then the text-file line end CR LF; written in one piece.
+    std::string text;
     const int count = m_listActivity.GetCount();
     for (int i = 0; i < count; ++i) {
-        file->Write(m_listActivity.GetText(i));
-        file->Write("\r\n");
+        text += m_listActivity.GetText(i);
+        text += "\r\n";
     }
+    file->Write(text);
 }
 
 void CFlasherDlg::OnClearScreen() {
