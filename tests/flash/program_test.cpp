@@ -151,6 +151,28 @@ TEST_F(ProgramTest, AllKnownBlankSkipsTheEraseAndItsPost) {
     EXPECT_EQ(Marks(pFlashLayout->m_spaceMid), 0x2);  // mid block 0 programmed
 }
 
+// On the VRK8114's layout with 2 MiB usable, an address past its high space (0x100000) counts
+// as the shadow row's. The shadow hit is the last valid block's, and only a hit clears the
+// shadow mark.
+TEST_F(ProgramTest, ShadowMarkIsClearedWhenTheLastValidBlockHitsTheShadow) {
+    struct Case {
+        std::vector<BlockSpec> blocks;
+        int shadowMark;
+    };
+    for (const Case& c :
+         {Case{{{0x1000, 8}, {0x150000, 8}}, 0}, Case{{{0x150000, 8}, {0x1000, 8}}, 1}}) {
+        SCOPED_TRACE(c.shadowMark);
+        FreeFlashLayout(pFlashLayout);
+        BuildFlashLayout(PART_VRK8114);
+        pFlashLayout->m_dwUsableSize = 0x200000;
+        pFlashLayout->m_bContiguous = 1;
+        pFlashLayout->m_spaceShadow.m_pnErased[0] = 1;
+        auto image = MakeSrec(c.blocks);
+        EXPECT_EQ(engine.ProgramImage(image.get(), IMAGE_SREC, ProgressThread()), ALG_OK);
+        EXPECT_EQ(Marks(pFlashLayout->m_spaceShadow), c.shadowMark);
+    }
+}
+
 TEST_F(ProgramTest, SecondCallErasesTheSameBlocksAgain) {
     auto image = MakeSrec({{0x1000, 0x20}});
     EXPECT_EQ(engine.ProgramImage(image.get(), IMAGE_SREC, ProgressThread()), ALG_OK);
