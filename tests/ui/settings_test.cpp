@@ -148,7 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{
                           "NulInsideALine", "k v\0w\r\nnext\r\n"s, {"k v\0w"s, "next", "#EOF"}},
                       ReadCase{"NulAsTheLastByte", "k v\0"s, {"k v\0"s, "#EOF"}},
-                      ReadCase{"EofLineReadsAsTheEnd", "a 1\r\n#EOF\r\nb 2\r\n", {"a 1", "#EOF"}}),
+                      ReadCase{"EofLineReadsAsTheEnd", "a 1\r\n#EOF\r\nb 2\r\n", {"a 1", "#EOF"}},
+                      ReadCase{"LowerCaseEofIsALine", "#eof\r\nb 2\r\n", {"#eof", "b 2", "#EOF"}},
+                      ReadCase{"ByteAfterCrDroppedWhateverItIs",
+                               "a 1\rXb 2\r\rc 3\r\n",
+                               {"a 1", "b 2", "c 3", "#EOF"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsFileTest, ReadingAClosedHandleGivesTheEnd) {
@@ -186,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"KeyAlone", "erase_all", "erase_all", ""},
                       SplitCase{"Empty", "", "", ""}, SplitCase{"Blank", " \t ", "", ""},
                       SplitCase{"NulEndsTheKey", "ke\0y value"s, "ke", ""},
-                      SplitCase{"NulEndsTheValue", "key val\0ue"s, "key", "val"}),
+                      SplitCase{"NulEndsTheValue", "key val\0ue"s, "key", "val"},
+                      SplitCase{"InnerBlanksOfTheValueKept", "\twiggler  P&E \t USB ", "wiggler",
+                                "p&e \t usb"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SplitSettingsLine, AppendsToTheCallersStrings) {
