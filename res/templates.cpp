@@ -38,12 +38,12 @@ DialogTemplate About() {
         {
             Picture(IDC_STATIC, SS_ICON, IDR_MAINFRAME, {11, 17, 20, 20}),
             LText(IDC_STATIC, "Tarnel Flasher Version 1.2", {40, 10, 119, 8}, SS_NOPREFIX),
-            DefPushButton(IDOK, "OK", {145, 7, 50, 16}, WS_GROUP),
+            DefPushButton(IDOK, "OK", {145, 7, 50, 16}),
         });
 }
 
 DialogTemplate Main() {
-    constexpr std::uint32_t readOnly = ES_READONLY | ES_AUTOHSCROLL;
+    constexpr std::uint32_t readOnly = ES_READONLY;
     return Dialog(
         IDD_FLASHER_DIALOG, "Tarnel Flasher",
         kModalFrame | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, WS_EX_APPWINDOW, 285, 254,
@@ -59,8 +59,7 @@ DialogTemplate Main() {
             PushButton(IDC_MAIN_VERIFY_FLASH, "Verify Flash", {195, 29, 62, 18}),
             PushButton(IDC_MAIN_RESET_CPU, "Reset CPU", {101, 105, 81, 21}),
             ListBox(IDC_MAIN_ACTIVITY_LIST, {7, 128, 270, 100},
-                    WS_VSCROLL | LBS_DISABLENOSCROLL | WS_HSCROLL | LBS_NOSEL | LBS_USETABSTOPS |
-                        LBS_NOINTEGRALHEIGHT),
+                    WS_VSCROLL | LBS_DISABLENOSCROLL | WS_HSCROLL | LBS_NOSEL | LBS_USETABSTOPS),
             PushButton(IDC_MAIN_CLEAR_SCREEN, "Clear Screen", {14, 107, 49, 11}),
             PushButton(IDC_MAIN_SAVE_SCREEN, "Save Screen", {216, 107, 49, 11}),
             EditText(IDC_MAIN_VERSION, {221, 233, 56, 14}, readOnly),
@@ -121,19 +120,18 @@ DialogTemplate Fill() {
 }
 
 DialogTemplate Erase() {
-    return Dialog(
-        IDD_ERASE, "Erase", kModalFrame | WS_SYSMENU, 0, 200, 185,
-        {
-            DefPushButton(IDOK, "Close", {143, 164, 50, 14}),
-            PushButton(IDC_ERASE_ERASE, "Erase", {20, 114, 60, 18}),
-            EditText(IDC_ERASE_START, {97, 27, 56, 14}, ES_AUTOHSCROLL),
-            EditText(IDC_ERASE_END, {97, 51, 56, 14}, ES_AUTOHSCROLL),
-            LText(IDC_STATIC, "Start Address:  0x", {38, 31, 59, 8}),
-            LText(IDC_STATIC, "End Address:  0x", {42, 53, 55, 8}),
-            GroupBox(IDC_STATIC, "Range", {21, 17, 154, 63}),
-            EditText(IDC_ERASE_UNUSED, {62, 93, 106, 14}, ES_READONLY | ES_AUTOHSCROLL, WS_VISIBLE),
-            AutoCheckBox(IDC_ERASE_ALL, "Erase all", {20, 92, 41, 10}),
-        });
+    return Dialog(IDD_ERASE, "Erase", kModalFrame | WS_SYSMENU, 0, 200, 185,
+                  {
+                      DefPushButton(IDOK, "Close", {143, 164, 50, 14}),
+                      PushButton(IDC_ERASE_ERASE, "Erase", {20, 114, 60, 18}),
+                      EditText(IDC_ERASE_START, {97, 27, 56, 14}, ES_AUTOHSCROLL),
+                      EditText(IDC_ERASE_END, {97, 51, 56, 14}, ES_AUTOHSCROLL),
+                      LText(IDC_STATIC, "Start Address:  0x", {38, 31, 59, 8}),
+                      LText(IDC_STATIC, "End Address:  0x", {42, 53, 55, 8}),
+                      GroupBox(IDC_STATIC, "Range", {21, 17, 154, 63}),
+                      EditText(IDC_ERASE_UNUSED, {62, 93, 106, 14}, ES_READONLY, WS_VISIBLE),
+                      AutoCheckBox(IDC_ERASE_ALL, "Erase all", {20, 92, 41, 10}),
+                  });
 }
 
 DialogTemplate Program() {
@@ -189,7 +187,7 @@ DialogTemplate ScriptControl() {
 
 DialogTemplate Activity() {
     // Read-only edits without border, as labels that the progress thread rewrites.
-    constexpr std::uint32_t field = ES_READONLY | ES_AUTOHSCROLL;
+    constexpr std::uint32_t field = ES_READONLY;
     return Dialog(
         IDD_ACTIVITY, "", DS_SHELLFONT | DS_CENTER | WS_POPUP | WS_BORDER,
         WS_EX_TOOLWINDOW | WS_EX_TOPMOST, 167, 47,
