@@ -188,6 +188,25 @@ TEST_F(SystemTest, RefinedPartKeepsTheLayoutOfItsIdcodesPartCode) {
     CloseProgram(main);
 }
 
+TEST_F(SystemTest, AnIdcodeOutsideTheTableBuildsTheFirstPartsLayoutAndShowsError) {
+    vrksim::BoardConfig board;
+    board.partNumber = 0x8114;
+    board.idcode = 0x1812301D; // a device answers, but with no known part code
+    vrksim::TheBoard().Reset(board);
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    EXPECT_THAT(Activity(main),
+                ElementsAre("ERROR: Could not establish communication with device."));
+    EXPECT_EQ(op.Text(main, IDC_MAIN_PART_ID), "ERROR");
+    EXPECT_EQ(op.Text(main, IDC_MAIN_MCU), "ERROR");
+    EXPECT_TRUE(AllOperationButtons(main, false));
+    ASSERT_NE(pFlashLayout, nullptr);
+    EXPECT_EQ(pFlashLayout->m_spaceHigh.m_nBlocks, 12u); // a VRK8124's
+    EXPECT_EQ(pFlashLayout->m_spaceShadow.m_dwStart, 0xFFFC00u);
+    CloseProgram(main);
+}
+
 // The connect finds the device but fails: the fields show what it read, the buttons go off.
 struct ConnectFailureCase {
     const char* name;
