@@ -22,8 +22,8 @@
 namespace flashtest {
 namespace {
 
-std::vector<std::uint8_t> RandomBytes(std::uint32_t seed, std::size_t length) {
-    std::mt19937 random(seed);
+std::vector<std::uint8_t> RandomBytes(std::uint32_t stream, std::size_t length) {
+    std::mt19937 random(stream);
     std::vector<std::uint8_t> bytes(length);
     for (auto& b : bytes)
         b = static_cast<std::uint8_t>(random());
@@ -64,14 +64,14 @@ private:
 struct Region {
     std::uint32_t address;
     std::uint32_t length;
-    std::uint32_t seed;
+    std::uint32_t stream;
 };
 
 // The image as a map of address to byte.
 std::map<std::uint32_t, std::uint8_t> Contents(const std::vector<Region>& regions) {
     std::map<std::uint32_t, std::uint8_t> contents;
     for (const Region& r : regions) {
-        const auto bytes = RandomBytes(r.seed, r.length);
+        const auto bytes = RandomBytes(r.stream, r.length);
         for (std::uint32_t i = 0; i < r.length; ++i)
             contents[r.address + i] = bytes[i];
     }
@@ -86,7 +86,7 @@ std::string SrecCatImage(const TempFolder& dir, const std::vector<Region>& regio
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const Region& r = regions[i];
         command += " '" +
-                   dir.Write("r" + std::to_string(i) + ".bin", RandomBytes(r.seed, r.length)) +
+                   dir.Write("r" + std::to_string(i) + ".bin", RandomBytes(r.stream, r.length)) +
                    "' -binary -offset " + std::to_string(r.address);
     }
     const std::string ordered = dir.Path("ordered.s19");

@@ -17,11 +17,11 @@ struct BlockSpec {
     std::uint32_t length;
 };
 
-// Bytes that differ from their neighbours: seed, seed + 7, seed + 14, ...
-inline std::vector<std::uint8_t> Pattern(std::uint32_t length, std::uint8_t seed) {
+// Bytes that differ from their neighbours: first, first + 7, first + 14, ...
+inline std::vector<std::uint8_t> Pattern(std::uint32_t length, std::uint8_t first) {
     std::vector<std::uint8_t> bytes(length);
     for (std::uint32_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+        bytes[i] = static_cast<std::uint8_t>(first + i * 7);
     return bytes;
 }
 

@@ -61,9 +61,9 @@ inline std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Bytes from a fixed seed: the same on every run and every platform.
-inline Bytes RandomBytes(std::uint32_t seed, std::size_t n) {
-    std::mt19937 engine(seed);
+// Bytes from a fixed random stream: the same on every run and every platform.
+inline Bytes RandomBytes(std::uint32_t stream, std::size_t n) {
+    std::mt19937 engine(stream);
     Bytes bytes(n);
     for (auto& b : bytes)
         b = static_cast<std::uint8_t>(engine() & 0xFF);

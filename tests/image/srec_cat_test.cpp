@@ -25,7 +25,7 @@ using imagetest::Bytes;
 struct Region {
     std::uint32_t address;
     std::size_t length;
-    std::uint32_t seed;
+    std::uint32_t stream;
 };
 
 struct ExpectedBlock {
@@ -111,7 +111,7 @@ protected:
         for (const Region& region : regions) {
             const std::string path =
                 m_dir.Write("in" + std::to_string(m_inputs++) + ".bin",
-                            imagetest::RandomBytes(region.seed, region.length));
+                            imagetest::RandomBytes(region.stream, region.length));
             args += " '" + path + "' -binary -offset " + std::to_string(region.address);
         }
         return args;
@@ -165,7 +165,7 @@ protected:
     // Every byte of the block equals the input byte that srec_cat placed at its address.
     static void ExpectInputBytes(const CSrecBlock& block, const std::vector<Region>& regions) {
         for (const Region& region : regions) {
-            const Bytes input = imagetest::RandomBytes(region.seed, region.length);
+            const Bytes input = imagetest::RandomBytes(region.stream, region.length);
             const std::uint64_t from = std::max<std::uint64_t>(block.m_dwStart, region.address);
             const std::uint64_t to =
                 std::min<std::uint64_t>(std::uint64_t{block.m_dwStart} + block.m_dwLength,
