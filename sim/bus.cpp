@@ -132,7 +132,8 @@ bool Bus::ReadRaw(std::uint32_t address, std::span<std::uint8_t> out) const {
     if (p == nullptr) {
         return false;
     }
-    std::memcpy(out.data(), p, out.size());
+    if (!out.empty())
+        std::memcpy(out.data(), p, out.size());
     return true;
 }
 
@@ -145,7 +146,8 @@ bool Bus::WriteRaw(std::uint32_t address, std::span<const std::uint8_t> data) {
     if (p == nullptr) {
         return false;
     }
-    std::memcpy(p, data.data(), data.size());
+    if (!data.empty()) // an empty span may carry no pointer at all
+        std::memcpy(p, data.data(), data.size());
     return true;
 }
 
