@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace {
@@ -76,6 +78,46 @@ TEST_F(BinaryImageTest, NameAndExtensionPlayNoPart) {
     ASSERT_TRUE(Load(m_dir.Write("looks-like.s19", text)));
     ASSERT_EQ(m_block->m_dwLength, text.size());
     EXPECT_TRUE(std::equal(text.begin(), text.end(), m_block->m_pbData));
+}
+
+TEST_F(BinaryImageTest, BytesTheFileDoesNotDeliverReadAsErasedFlash) {
+    // A system attribute file measures one page but holds a few bytes: the read comes up short
+    // of the measured length.
+    const std::string path = "/sys/devices/system/cpu/online";
+    const std::string content = imagetest::ReadText(path);
+    const std::optional<std::uint64_t> measured = platform::FileSize(path);
+    if (!measured || content.empty() || *measured <= content.size())
+        GTEST_SKIP() << path << " is missing or not shorter than its measured length here";
+
+    ASSERT_TRUE(Load(path));
+
+    EXPECT_TRUE(m_recorder.boxes.empty());
+    ASSERT_EQ(m_block->m_dwLength, *measured);
+    EXPECT_EQ(m_image->m_pbWrite, m_image->m_pbBuffer.get() + *measured);
+    EXPECT_TRUE(std::equal(content.begin(), content.end(), m_block->m_pbData));
+    const std::span<const std::uint8_t> rest(m_block->m_pbData + content.size(),
+                                             m_block->m_pbData + m_block->m_dwLength);
+    EXPECT_TRUE(std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+// The Fill dialog's use: no Load, a block of the user's own around its pattern buffer. The image
+// leaves the block alone when it is destroyed; the user deletes it afterwards.
+TEST_F(BinaryImageTest, FillPatternBlockBelongsToTheUser) {
+    EXPECT_EQ(m_image->m_pBlock, nullptr);
+    EXPECT_EQ(m_image->m_pbWrite, m_image->m_pbBuffer.get());
+
+    Bytes pattern(64, 0x5A);
+    auto block = std::make_unique<CBinaryBlock>();
+    block->m_pbData = pattern.data();
+    block->m_dwStart = 0x1000;
+    block->m_dwEnd = 0x1040;
+    block->m_dwLength = static_cast<std::uint32_t>(pattern.size());
+    m_image->m_pBlock = block.get();
+
+    m_image.reset();
+
+    EXPECT_EQ(block->m_pbData, pattern.data());
+    EXPECT_EQ(block->m_dwLength, 64u);
 }
 
 TEST_F(BinaryImageTest, FileLargerThanTheBufferIsRefused) {

@@ -125,6 +125,18 @@ struct AcceptedCase {
     std::vector<ExpectedBlock> blocks;
 };
 
+// Three one-byte records whose checksums were computed with a non-hexadecimal character
+// (x, G, 0x00) read as digit 0: 0x0A, 0x50 and 0x05 at 0x100, 0x101 and 0x102.
+std::string NonHexDigitsCountingAsZero() {
+    std::string first = Record('1', 0x100, Bytes{0x0A}); // S1 04 0100 0A cs
+    std::string second = Record('1', 0x101, Bytes{0x50});
+    std::string third = Record('1', 0x102, Bytes{0x05});
+    first[8] = 'x';
+    second[9] = 'G';
+    third[8] = '\0';
+    return first + "\n" + second + "\n" + third + "\n" + kS9;
+}
+
 std::vector<AcceptedCase> AcceptedCases() {
     const std::string a = Record('1', 0x100, kA) + "\n";
     const std::string b = Record('1', 0x110, kB) + "\n";
@@ -186,6 +198,21 @@ std::vector<AcceptedCase> AcceptedCases() {
          true,
          {{0x100, kA}}},
         {"NoTerminationKeepsBlocks", a + c, false, {{0x100, kA}, {0x200, kC}}},
+        {"NonHexAndNulInsideRecordCountAsZero",
+         NonHexDigitsCountingAsZero(),
+         true,
+         {{0x100, {0x0A, 0x50, 0x05}}}},
+        {"HeaderBetweenContiguousRecordsKeepsTheBlock",
+         a + Record('0', 0, Text("mid")) + "\n" + b + kS9,
+         true,
+         {{0x100, Join(kA, kB)}}},
+        // A skipped record's checksum is not looked at, the search for the next S starts right
+        // after its count (here inside the S6's body), and a type byte 0x00 is just another
+        // unused type: 0x00 ends the input only between records.
+        {"SkippedRecordsReadNothingAfterTheCount",
+         "S5030001FF\nS6FF" + a + "S" + std::string(1, '\0') + "03\n" + b + kS9,
+         true,
+         {{0x100, Join(kA, kB)}}},
     };
 }
 
@@ -269,6 +296,7 @@ TEST_P(SrecRejected, ShowsOneWarningAndClosesTheFile) {
 
     EXPECT_FALSE(outcome.ok);
     m_recorder.ExpectSingleWarning(param.message);
+    EXPECT_TRUE(outcome.terminated); // only the end of the input clears the flag
     EXPECT_EQ(outcome.image->m_blocks.size(), param.listedBlocks);
     EXPECT_EQ(outcome.image->m_nBlocks, param.openedBlocks);
     ExpectFileClosed();
@@ -297,6 +325,21 @@ TEST_F(SrecDataTest, FileHeldByAnotherOpenerIsNotOpened) {
 
     EXPECT_FALSE(outcome.ok);
     m_recorder.ExpectSingleWarning("Error opening s-record file: '" + m_path + "'!");
+}
+
+TEST_F(SrecDataTest, FailedSystemReadBetweenRecordsIsAnError) {
+    // Reading this process's own memory file at offset 0 fails (nothing is mapped there):
+    // a failed read that is not the end of the file, before any record.
+    m_path = "/proc/self/mem";
+    if (!platform::File::OpenExistingForRead(m_path).has_value())
+        GTEST_SKIP() << m_path << " cannot be opened here";
+
+    const Outcome outcome = ParseFile(m_path);
+
+    EXPECT_FALSE(outcome.ok);
+    m_recorder.ExpectSingleWarning(kInvalidBetween);
+    EXPECT_TRUE(outcome.image->m_blocks.empty());
+    ExpectFileClosed();
 }
 
 // ---- the 3 MiB data buffer ----
