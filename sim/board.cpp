@@ -410,6 +410,8 @@ namespace {
 struct Transfer {
     unsigned unit;  // bytes per access
     unsigned total; // bytes in all
+    // Bytes per bus access: the access size, a doubleword going out as two words.
+    unsigned Step() const { return unit < 4 ? unit : 4; }
 };
 
 // The accesses that RWCS asks for, or nothing when they cannot be made.
@@ -441,8 +443,8 @@ void Board::Impl::StartNexusAccess() {
     if ((rwcs & nexus::kWrite) != 0) {
         return; // done once the last RWD word has been written
     }
-    for (unsigned offset = 0; offset < plan->total; offset += 4) {
-        const unsigned size = plan->unit < 4 ? plan->unit : 4;
+    const unsigned size = plan->Step();
+    for (unsigned offset = 0; offset < plan->total; offset += size) {
         std::uint32_t value = 0;
         if (!bus.Read(rwa + offset, size, value)) {
             rwcs |= nexus::kErr;
@@ -460,8 +462,8 @@ void Board::Impl::StartNexusAccess() {
 void Board::Impl::FinishNexusWrite() {
     const auto plan = Plan(rwcs, rwa);
     bool ok = plan.has_value();
-    for (unsigned offset = 0; ok && offset < plan->total; offset += 4) {
-        const unsigned size = plan->unit < 4 ? plan->unit : 4;
+    const unsigned size = ok ? plan->Step() : 4;
+    for (unsigned offset = 0; ok && offset < plan->total; offset += size) {
         std::uint32_t value = 0;
         for (unsigned j = 0; j < size; ++j) {
             value = (value << 8) | rwBuffer[offset + j];

@@ -66,6 +66,48 @@ TEST_F(NexusTest, BurstWriteAndReadMoveThirtyTwoBytes) {
     }
 }
 
+// Several narrow accesses in one transfer: each RWD word carries four consecutive bytes,
+// the lowest address in bits 7..0, whatever the access size.
+struct NarrowCase {
+    std::uint32_t read;  // RWCS of the read
+    std::uint32_t write; // RWCS of the write
+    std::uint32_t bytes; // count x size
+};
+
+class NexusNarrowTest : public NexusTest, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(NexusNarrowTest, EveryAccessOfTheTransferMovesItsBytes) {
+    const std::uint32_t words = GetParam().bytes / 4;
+    std::vector<std::uint8_t> source(GetParam().bytes);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    ASSERT_TRUE(board.WriteMemory(0x40000300, source));
+    EXPECT_EQ(jtag.NexusStart(0x40000300, GetParam().read) & 3, 1u);
+    for (std::uint32_t k = 0; k < words; ++k) {
+        const std::uint32_t b = 0xA0 + 4 * k;
+        EXPECT_EQ(jtag.NexusRead(10), b | (b + 1) << 8 | (b + 2) << 16 | (b + 3) << 24) << k;
+    }
+
+    jtag.Command(0x7C);
+    jtag.NexusWrite(9, 0x40000500);
+    jtag.NexusWrite(7, GetParam().write);
+    for (std::uint32_t k = 0; k < words; ++k) {
+        const std::uint32_t b = 0xA0 + 4 * k;
+        jtag.NexusWrite(10, b | (b + 1) << 8 | (b + 2) << 16 | (b + 3) << 24);
+    }
+    EXPECT_EQ(jtag.NexusRead(7) & 3, 1u);
+    EXPECT_EQ(Memory(0x40000500, source.size()), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, NexusNarrowTest,
+                         ::testing::Values(NarrowCase{0x80000010, 0xC0000010, 4},  // 4 bytes
+                                           NarrowCase{0x88000008, 0xC8000008, 4},  // 2 halves
+                                           NarrowCase{0x80000080, 0xC0000080, 32}, // 32 bytes
+                                           NarrowCase{0x88000040, 0xC8000040, 32}, // 16 halves
+                                           NarrowCase{0x90000020, 0xD0000020, 32}, // 8 words
+                                           NarrowCase{0x98000010, 0xD8000010, 32}));
+
 TEST_F(NexusTest, FlashReadsAndFlashWritesNeedTheController) {
     const std::uint8_t bytes[] = {0xDE, 0xAD, 0xBE, 0xEF};
     ASSERT_TRUE(board.WriteMemory(0x1000, bytes));
