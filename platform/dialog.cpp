@@ -1,10 +1,10 @@
 #include "platform/dialog.h"
 
+#include "platform/layer.h"
 #include "platform/queue.h"
 #include "platform/registry.h"
 #include "platform/renderer.h"
 #include "platform/winmgr.h"
-#include "platform/winthread.h"
 
 using platform::HWND;
 using platform::kNoWindow;
@@ -109,12 +109,7 @@ void CDialog::RunModalLoop() {
             m_result = IDCANCEL;
             break;
         }
-        if (msg.hwnd == kNoWindow && !msg.task) {
-            if (CWinThread* thread = AfxGetThread())
-                thread->DispatchThreadMessage(msg);
-            continue;
-        }
-        platform::DispatchMessage(msg);
+        platform::detail::DispatchLoopMessage(msg);
     }
 }
 

@@ -10,8 +10,6 @@
 #include <atomic>
 #include <cstdint>
 
-class CWinThread;
-
 // Data exchange: binds dialog controls to members (DDX_Control) when a dialog initialises.
 class CDataExchange {
 public:

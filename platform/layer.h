@@ -11,6 +11,11 @@
 
 namespace platform::detail {
 
+// Runs one message taken by a message loop of the layer (a thread's loop, a modal dialog's, a
+// box's or file dialog's wait): a thread message goes to the thread-message map of the
+// calling thread's CWinThread, anything else to DispatchMessage.
+void DispatchLoopMessage(const MSG& msg);
+
 // Runs body with the owner window disabled, when the owner is a window of the calling thread
 // (a modal box or file dialog), and enables it again afterwards if it was enabled.
 void WithOwnerDisabled(HWND owner, const std::function<void()>& body);
@@ -45,7 +50,7 @@ template <typename T> T AwaitAnswer(const std::function<void(std::function<void(
             quit = static_cast<int>(msg.wParam);
             continue;
         }
-        DispatchMessage(msg);
+        DispatchLoopMessage(msg);
     }
     if (quit)
         PostQuitMessage(*quit);

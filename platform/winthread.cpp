@@ -1,6 +1,7 @@
 #include "platform/winthread.h"
 
 #include "platform/clock.h"
+#include "platform/layer.h"
 #include "platform/queue.h"
 
 #include <thread>
@@ -148,11 +149,7 @@ int CWinThread::Run() {
             m_nQuitCode = static_cast<int>(msg.wParam);
             break;
         }
-        if (msg.hwnd == platform::kNoWindow && !msg.task) {
-            DispatchThreadMessage(msg);
-            continue;
-        }
-        platform::DispatchMessage(msg);
+        platform::detail::DispatchLoopMessage(msg);
     }
     return ExitInstance();
 }
@@ -186,4 +183,13 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, void* param, int, unsigned stack
 
 CWinThread* AfxGetThread() {
     return t_currentThread;
+}
+
+void platform::detail::DispatchLoopMessage(const MSG& msg) {
+    if (msg.hwnd != kNoWindow || msg.task) {
+        DispatchMessage(msg);
+        return;
+    }
+    if (CWinThread* thread = AfxGetThread())
+        thread->DispatchThreadMessage(msg);
 }

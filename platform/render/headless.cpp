@@ -16,35 +16,85 @@ void HeadlessRenderer::WindowChanged(HWND) {
     Changed();
 }
 
+int HeadlessRenderer::TakeBoxAnswerLocked() {
+    if (m_boxAnswers.empty())
+        return IDOK;
+    const int answer = m_boxAnswers.front();
+    m_boxAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> HeadlessRenderer::TakeFileAnswerLocked() {
+    if (m_fileAnswers.empty())
+        return std::nullopt;
+    std::optional<std::string> answer = std::move(m_fileAnswers.front());
+    m_fileAnswers.pop_front();
+    return answer;
+}
+
 void HeadlessRenderer::ShowMessageBox(const MessageBoxRequest& request,
                                       std::function<void(int)> done) {
-    int answer = IDOK;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_boxAnswers.empty()) {
-            answer = m_boxAnswers.front();
-            m_boxAnswers.pop_front();
-        }
-        m_boxes.push_back(RecordedBox{request.owner, request.text, request.caption, request.type,
-                                      answer, GetCurrentThreadId()});
+    std::unique_lock lock(m_mutex);
+    m_boxes.push_back(RecordedBox{request.owner, request.text, request.caption, request.type, 0,
+                                  GetCurrentThreadId()});
+    if (m_hold) {
+        m_heldBoxes.push_back(HeldBox{m_boxes.size() - 1, std::move(done)});
+        lock.unlock();
+        Changed();
+        return;
     }
+    const int answer = m_boxes.back().answer = TakeBoxAnswerLocked();
+    lock.unlock();
     Changed();
     done(answer);
 }
 
 void HeadlessRenderer::ShowFileDialog(const FileDialogRequest& request,
                                       std::function<void(std::optional<std::string>)> done) {
-    std::optional<std::string> answer;
+    std::unique_lock lock(m_mutex);
+    m_fileDialogs.push_back(RecordedFileDialog{request, std::nullopt});
+    if (m_hold) {
+        m_heldFileDialogs.push_back(HeldFileDialog{m_fileDialogs.size() - 1, std::move(done)});
+        lock.unlock();
+        Changed();
+        return;
+    }
+    std::optional<std::string> answer = m_fileDialogs.back().answer = TakeFileAnswerLocked();
+    lock.unlock();
+    Changed();
+    done(std::move(answer));
+}
+
+void HeadlessRenderer::HoldAnswers(bool hold) {
+    std::lock_guard lock(m_mutex);
+    m_hold = hold;
+}
+
+std::size_t HeadlessRenderer::ReleaseHeld() {
+    // The answers are taken under the lock, the callbacks run outside it.
+    std::vector<std::function<void()>> answers;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_fileAnswers.empty()) {
-            answer = m_fileAnswers.front();
-            m_fileAnswers.pop_front();
+        for (auto& held : m_heldBoxes) {
+            const int answer = TakeBoxAnswerLocked();
+            if (held.record < m_boxes.size())
+                m_boxes[held.record].answer = answer;
+            answers.emplace_back([done = std::move(held.done), answer] { done(answer); });
         }
-        m_fileDialogs.push_back(RecordedFileDialog{request, answer});
+        for (auto& held : m_heldFileDialogs) {
+            std::optional<std::string> answer = TakeFileAnswerLocked();
+            if (held.record < m_fileDialogs.size())
+                m_fileDialogs[held.record].answer = answer;
+            answers.emplace_back(
+                [done = std::move(held.done), answer = std::move(answer)] { done(answer); });
+        }
+        m_heldBoxes.clear();
+        m_heldFileDialogs.clear();
     }
+    for (const auto& answer : answers)
+        answer();
     Changed();
-    done(answer);
+    return answers.size();
 }
 
 void HeadlessRenderer::QueueMessageBoxAnswer(int answer) {
@@ -68,6 +118,8 @@ std::vector<RecordedFileDialog> HeadlessRenderer::FileDialogs() const {
 }
 
 void HeadlessRenderer::Reset() {
+    HoldAnswers(false);
+    ReleaseHeld();
     std::lock_guard lock(m_mutex);
     m_boxAnswers.clear();
     m_fileAnswers.clear();

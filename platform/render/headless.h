@@ -1,6 +1,8 @@
 // The headless renderer: windows exist only as models. It records every message box and file
 // dialog and answers them from queues that a test fills (a box without a queued answer is
-// answered IDOK, a file dialog without one is cancelled).
+// answered IDOK, a file dialog without one is cancelled). A test may hold the answers back:
+// boxes and file dialogs then stay open, their threads keep handling messages, until the test
+// releases them.
 #pragma once
 
 #include "platform/renderer.h"
@@ -9,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,7 +46,13 @@ public:
     void QueueFileDialogAnswer(std::optional<std::string> path);
     std::vector<RecordedBox> Boxes() const;
     std::vector<RecordedFileDialog> FileDialogs() const;
-    // Forgets the records and the queued answers.
+    // While held, boxes and file dialogs are recorded but left open (their answers read 0 and
+    // nullopt until they are answered).
+    void HoldAnswers(bool hold);
+    // Answers every box and file dialog held open so far, oldest first, from the queues;
+    // returns how many it answered.
+    std::size_t ReleaseHeld();
+    // Answers what is held, stops holding and forgets the records and the queued answers.
     void Reset();
 
     // Counts every change of the models, boxes and dialogs; WaitForChange returns when the
@@ -52,7 +61,18 @@ public:
     void WaitForChange(std::uint64_t seen, std::uint32_t sliceMilliseconds) const;
 
 private:
+    struct HeldBox {
+        std::size_t record;
+        std::function<void(int)> done;
+    };
+    struct HeldFileDialog {
+        std::size_t record;
+        std::function<void(std::optional<std::string>)> done;
+    };
+
     void Changed();
+    int TakeBoxAnswerLocked();
+    std::optional<std::string> TakeFileAnswerLocked();
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -61,6 +81,9 @@ private:
     std::deque<std::optional<std::string>> m_fileAnswers;
     std::vector<RecordedBox> m_boxes;
     std::vector<RecordedFileDialog> m_fileDialogs;
+    bool m_hold = false;
+    std::vector<HeldBox> m_heldBoxes;
+    std::vector<HeldFileDialog> m_heldFileDialogs;
 };
 
 // The layer's renderer when it is the headless one, else null.

@@ -259,6 +259,14 @@ bool ScriptedOperator::WaitForFileDialogs(std::size_t count) const {
     return WaitUntil([&] { return FileDialogs().size() >= count; });
 }
 
+void ScriptedOperator::HoldAnswers(bool hold) const {
+    Renderer().HoldAnswers(hold);
+}
+
+std::size_t ScriptedOperator::ReleaseHeld() const {
+    return Renderer().ReleaseHeld();
+}
+
 void ScriptedOperator::Reset() const {
     Renderer().Reset();
 }

@@ -77,6 +77,10 @@ public:
     std::vector<RecordedFileDialog> FileDialogs() const;
     bool WaitForBoxes(std::size_t count) const;
     bool WaitForFileDialogs(std::size_t count) const;
+    // Leaves boxes and file dialogs open (recorded, their threads handling messages) until
+    // ReleaseHeld answers them from the queued answers; returns how many it answered.
+    void HoldAnswers(bool hold = true) const;
+    std::size_t ReleaseHeld() const;
     void Reset() const;
 
 private:

@@ -401,6 +401,44 @@ TEST_F(WindowTest, DisabledAndHiddenControlsTakeNoInput) {
     app.Result();
 }
 
+TEST_F(WindowTest, OpenBoxDisablesItsOwnerWhileAnotherWindowOfTheThreadTakesInput) {
+    op.HoldAnswers();
+    std::atomic<int> acts{0};
+    AppThread<int> app([&] {
+        AskDialog ask;
+        ask.Create(kChildTemplate);
+        ask.ShowWindow(SW_SHOW);
+        DefaultDialog other;
+        other.Create(kMainTemplate);
+        other.ShowWindow(SW_SHOW);
+        while (ask.GetSafeHwnd() != kNoWindow) {
+            platform::MSG msg;
+            platform::GetMessage(&msg, kNoWindow, 0, 0);
+            platform::DispatchMessage(msg);
+        }
+        acts = other.acts.load();
+        return ask.destroyed;
+    });
+    const HWND ask = op.WaitForWindow("Child Test");
+    const HWND other = op.WaitForWindow("Main Test");
+    ASSERT_TRUE(op.Click(ask, 1001));
+    ASSERT_TRUE(op.WaitForBoxes(1));
+    EXPECT_FALSE(op.IsEnabled(ask)) << "the box's owner is disabled while it is open";
+    ASSERT_TRUE(op.Click(other, 1001));
+    ASSERT_TRUE(op.Sync(other));
+    EXPECT_TRUE(op.Exists(ask));
+    EXPECT_EQ(op.Text(ask, 1002), "") << "the box is still open";
+    op.AnswerNextMessageBox(IDCANCEL);
+    EXPECT_EQ(op.ReleaseHeld(), 1u);
+    ASSERT_TRUE(op.Sync(ask));
+    EXPECT_TRUE(op.IsEnabled(ask));
+    EXPECT_EQ(op.Text(ask, 1002), "cancel");
+    EXPECT_EQ(op.Boxes().at(0).answer, IDCANCEL);
+    ASSERT_TRUE(op.PressEscape(ask));
+    EXPECT_EQ(app.Result(), 1);
+    EXPECT_EQ(acts.load(), 1) << "the other window took its click while the box was open";
+}
+
 TEST_F(WindowTest, BoxWithoutOwnerShowsTheApplicationNameAndIsRecorded) {
     platform::InitWindowLayer();
     platform::SetApplicationName("Tarnel Flasher");

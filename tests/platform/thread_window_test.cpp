@@ -265,3 +265,54 @@ TEST(Threads, FiniteWaitsRunOnTheLayersClock) {
     delete thread;
     platform::SetClock(previous);
 }
+
+namespace {
+
+constexpr std::uint32_t kPing = platform::WM_USER + 3;
+
+// A user-interface thread that shows a box from a thread message and counts the thread
+// messages that reach it while the box is open.
+class AskingThread : public CWinThread {
+public:
+    BOOL InitInstance() override { return TRUE; }
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map(nullptr, {msgmap::ThreadMessage(kStart, &AskingThread::OnStart),
+                                              msgmap::ThreadMessage(kPing, &AskingThread::OnPing)});
+        return &map;
+    }
+    void OnStart(WPARAM, LPARAM) {
+        platform::WarningBox("Asking");
+        pingsWhileOpen = pings.load();
+        platform::PostQuitMessage(0);
+    }
+    void OnPing(WPARAM, LPARAM) { ++pings; }
+    std::atomic<int> pings{0};
+    std::atomic<int> pingsWhileOpen{-1};
+};
+
+// Runs an empty task on a thread and waits until it has run: everything posted to the thread
+// before has been handled then.
+bool SyncThread(const platform::render::ScriptedOperator& op, platform::ThreadId thread) {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    return platform::PostThreadTask(thread, [ran] { ran->store(true); }) &&
+           op.WaitUntil([&] { return ran->load(); });
+}
+
+} // namespace
+
+TEST_F(WindowTest, ThreadMessagesReachTheThreadWhileItsBoxIsOpen) {
+    op.HoldAnswers();
+    auto* thread = new AskingThread;
+    thread->m_bAutoDelete = false;
+    ASSERT_TRUE(thread->CreateThread());
+    const platform::ThreadId id = thread->m_nThreadID;
+    ASSERT_TRUE(platform::PostThreadMessage(id, kStart, 0, 0));
+    ASSERT_TRUE(op.WaitForBoxes(1));
+    ASSERT_TRUE(platform::PostThreadMessage(id, kPing, 0, 0));
+    ASSERT_TRUE(SyncThread(op, id));
+    EXPECT_EQ(thread->pings.load(), 1) << "the box's loop hands thread messages to the thread";
+    EXPECT_EQ(op.ReleaseHeld(), 1u);
+    EXPECT_EQ(WaitForSingleObject(thread->m_hThread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(thread->pingsWhileOpen.load(), 1);
+    delete thread;
+}
