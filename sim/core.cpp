@@ -628,7 +628,14 @@ bool Core::ExecLoadStoreX(std::uint32_t word, unsigned xo, bool& handled) {
 
 bool Core::ExecSprAccess(std::uint32_t word, unsigned xo) {
     const unsigned rd = Rd(word);
-    const bool privileged = (msr & msrbit::kPr) != 0;
+    const bool user = (msr & msrbit::kPr) != 0;
+    // In user mode only the SPRs whose number has bit 4 clear (XER, LR, CTR, the time base
+    // for reading, the user SPRGs) may be moved; every other form here is supervisor only.
+    const bool allowed = !user || xo == 19 || xo == 144 || xo == 371 ||
+                         ((xo == 339 || xo == 467) && (SprField(word) & 0x10) == 0);
+    if (!allowed) {
+        return Fault(Trap::Program, kEsrPrivileged);
+    }
     switch (xo) {
     case 339: // mfspr
     case 371: // mftb
@@ -641,15 +648,9 @@ bool Core::ExecSprAccess(std::uint32_t word, unsigned xo) {
         return true;
     }
     case 83: // mfmsr
-        if (privileged) {
-            return Fault(Trap::Program, kEsrPrivileged);
-        }
         Set(rd, msr);
         return true;
     case 146: // mtmsr
-        if (privileged) {
-            return Fault(Trap::Program, kEsrPrivileged);
-        }
         msr = First(rd);
         result = msr;
         return true;
@@ -674,9 +675,6 @@ bool Core::ExecSprAccess(std::uint32_t word, unsigned xo) {
         return true;
     }
     case 978: { // tlbwe
-        if (privileged) {
-            return Fault(Trap::Program, kEsrPrivileged);
-        }
         const std::uint32_t mas0 = m_spr[spr::kMas0];
         if (((mas0 >> 28) & 3) == 1) {
             WriteTlb1((mas0 >> 16) & 31, m_spr[spr::kMas1], m_spr[spr::kMas2], m_spr[spr::kMas3]);
@@ -880,15 +878,16 @@ bool Core::ExecOpcode31(std::uint32_t word) {
     }
     case 598: // sync, msync
     case 854: // mbar
-    case 566: // tlbsync
-    case 786: // tlbivax
     case 54:  // dcbst
     case 86:  // dcbf
     case 246: // dcbtst
     case 278: // dcbt
-    case 470: // dcbi
     case 982: // icbi
         return true;
+    case 566: // tlbsync
+    case 786: // tlbivax
+    case 470: // dcbi
+        return (msr & msrbit::kPr) == 0 || Fault(Trap::Program, kEsrPrivileged);
     case 1014: { // dcbz: zeroes the 32-byte line
         const std::uint32_t line = (Base(ra) + b) & ~31u;
         for (unsigned i = 0; i < 32; i += 4) {

@@ -222,6 +222,51 @@ TEST_F(CoreTest, UnmappedLoadTakesTheDataTlbMiss) {
     EXPECT_EQ(vt::Gpr(6, board), 0x50000000u); // DEAR
 }
 
+struct UserCase {
+    unsigned index; // word of privileged.S
+    bool privileged;
+};
+
+class UserModeTest : public CoreTest, public ::testing::WithParamInterface<UserCase> {};
+
+TEST_P(UserModeTest, PrivilegedInstructionsTakeTheProgramException) {
+    const std::uint32_t handlerEnd = Load("handler", 0x40000060); // IVOR6 = 0x60
+    const auto words = simtest::Snippet("privileged");
+    ASSERT_GE(words.size(), 4 * GetParam().index + 4);
+    const std::vector<std::uint8_t> word(words.begin() + 4 * GetParam().index,
+                                         words.begin() + 4 * GetParam().index + 4);
+    ASSERT_TRUE(vt::LoadBytes(kCode, word, board));
+    vt::SetGpr(3, 0, board);
+    vt::SetPc(kCode, board);
+    vt::SetMsr(0x4000, board);           // PR: user mode
+    vt::SetBreakpoint(kCode + 4, board); // IAC1: the instruction went through
+    vt::SetSpr(313, handlerEnd, board);  // IAC2: the program exception was taken
+    vt::SetSpr(308, vt::Spr(308, board) | 0x00400000, board);
+    const vt::RunResult r = vt::Run(100, board);
+    ASSERT_TRUE(r.halted);
+    if (GetParam().privileged) {
+        EXPECT_EQ(r.pc, handlerEnd);
+        EXPECT_EQ(vt::Gpr(4, board), kCode);       // SRR0
+        EXPECT_EQ(vt::Gpr(5, board), 0x04000000u); // ESR: privileged instruction
+    } else {
+        EXPECT_EQ(r.pc, kCode + 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GnuAs, UserModeTest,
+    ::testing::Values(UserCase{0, true}, UserCase{1, true}, UserCase{2, true}, UserCase{3, true},
+                      UserCase{4, true}, UserCase{5, true}, UserCase{6, true}, UserCase{7, true},
+                      UserCase{8, true}, UserCase{9, true}, UserCase{10, true}, UserCase{11, true},
+                      UserCase{12, true}, UserCase{13, true}, UserCase{14, true},
+                      UserCase{15, false}, UserCase{16, false}, UserCase{17, false},
+                      UserCase{18, false}, UserCase{19, false}, UserCase{20, false},
+                      UserCase{21, false}, UserCase{22, false}, UserCase{23, false},
+                      UserCase{24, false}, UserCase{25, false}),
+    [](const ::testing::TestParamInfo<UserCase>& param) {
+        return "word" + std::to_string(param.param.index);
+    });
+
 TEST_F(CoreTest, RunStopsAfterTheInstructionBudget) {
     const std::uint32_t loop[] = {0x48000000}; // b .
     vt::LoadWords(kCode, loop, board);
