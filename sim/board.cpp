@@ -319,13 +319,16 @@ bool Board::Impl::IacHit() {
     if ((dbcr0 & kDbcr0Edm) == 0 || (dbcr0 & 0x00F00000) == 0) {
         return false;
     }
+    // Every enabled comparator that matches records its event; the two address bits below a
+    // word do not take part in the compare.
+    std::uint32_t events = 0;
     for (unsigned k = 0; k < 4; ++k) {
-        if ((dbcr0 & kIacBits[k]) != 0 && core.SprStorage(spr::kIac1 + k) == core.pc) {
-            core.SprStorage(spr::kDbsr) |= kIacBits[k];
-            return true;
+        if ((dbcr0 & kIacBits[k]) != 0 && (core.SprStorage(spr::kIac1 + k) & ~3u) == core.pc) {
+            events |= kIacBits[k];
         }
     }
-    return false;
+    core.SprStorage(spr::kDbsr) |= events;
+    return events != 0;
 }
 
 void Board::Impl::Run(std::uint64_t slots) {

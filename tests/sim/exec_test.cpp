@@ -166,6 +166,52 @@ TEST_F(ExecTest, ProgramStopsAtIac1WithItsResultInR3) {
     EXPECT_EQ(ReadGpr(3), 55u);
 }
 
+// Waits for an IAC status bit in DBSR; returns DBSR (0 when none came).
+std::uint32_t WaitForIac(JtagDriver& jtag) {
+    for (int i = 0; i < 2000; ++i) {
+        const std::uint32_t dbsr = jtag.ReadRegister(0x30);
+        if ((dbsr & 0x00F00000) != 0) {
+            return dbsr;
+        }
+    }
+    return 0;
+}
+
+TEST_F(ExecTest, IacStopsBeforeTheInstructionAndGoWithExitResumesThere) {
+    MapLikeConnect();
+    Download(simtest::Snippet("sum"), kEntry);
+    const std::uint32_t add = kEntry + 12; // 1: add r3,r3,r4
+    jtag.WriteRegister(0x31, 0x80000000 | kIac1);
+    jtag.WriteRegister(0x20, add);
+    jtag.Resume(kEntry - 4);
+    ASSERT_EQ(WaitForIac(jtag), kIac1);
+    simtest::Words6 scan = jtag.ReadCpuScan();
+    EXPECT_EQ(scan[3], add);
+    EXPECT_EQ(scan[4], 0x7C632214u); // the add, not yet executed
+    EXPECT_EQ(ReadGpr(3), 0u);
+    // Resume at the breakpoint: the add runs from the scan register, the loop comes round.
+    jtag.WriteRegister(0x30, 0xFFFFFFFF);
+    jtag.Resume(add, scan[4]);
+    ASSERT_EQ(WaitForIac(jtag), kIac1);
+    EXPECT_EQ(jtag.ReadCpuScan()[3], add);
+    EXPECT_EQ(ReadGpr(3), 10u);
+    EXPECT_EQ(ReadGpr(4), 9u);
+}
+
+TEST_F(ExecTest, EveryMatchingComparatorSetsItsStatusBit) {
+    MapLikeConnect();
+    const std::uint32_t end = Download(simtest::Snippet("sum"), kEntry);
+    // IAC1 and IAC3 on the exit, IAC2 enabled elsewhere, IAC4 on the exit but not enabled.
+    jtag.WriteRegister(0x31, 0x80000000 | 0x00800000 | 0x00400000 | 0x00200000);
+    jtag.WriteRegister(0x20, end - 4);
+    jtag.WriteRegister(0x21, 0x40000F00);
+    jtag.WriteRegister(0x22, end - 4);
+    jtag.WriteRegister(0x23, end - 4);
+    jtag.Resume(kEntry - 4);
+    EXPECT_EQ(WaitForIac(jtag), 0x00800000u | 0x00200000u);
+    EXPECT_EQ(jtag.ReadCpuScan()[3], end - 4);
+}
+
 TEST_F(ExecTest, DebugRequestHaltsARunningCore) {
     MapLikeConnect();
     Download(simtest::Snippet("spin"), kEntry);
