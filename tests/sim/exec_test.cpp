@@ -150,6 +150,69 @@ TEST_F(ExecTest, StmwStoresAllRegistersAtTheFedForwardBase) {
     }
 }
 
+struct JumpCase {
+    unsigned index;      // word of jumps.S
+    std::int32_t offset; // next PC relative to the PC, or
+    std::uint32_t absolute;
+    bool links;
+};
+
+class JumpTest : public ExecTest, public ::testing::WithParamInterface<JumpCase> {};
+
+TEST_P(JumpTest, PcAfterGoIsTheBranchTargetOrTheNextWord) {
+    const auto code = simtest::Snippet("jumps");
+    const std::size_t at = 4 * GetParam().index;
+    ASSERT_GE(code.size(), at + 4);
+    const std::uint32_t word = std::uint32_t{code[at]} << 24 | std::uint32_t{code[at + 1]} << 16 |
+                               std::uint32_t{code[at + 2]} << 8 | code[at + 3];
+    Exec(word);
+    EXPECT_FALSE(Error());
+    const std::uint32_t expected = GetParam().offset != 0
+                                       ? pc + static_cast<std::uint32_t>(GetParam().offset)
+                                       : GetParam().absolute;
+    EXPECT_EQ(jtag.ReadCpuScan()[3], expected);
+    EXPECT_EQ(Exec(Mfspr(3, 8)), GetParam().links ? pc + 4 : 0u); // LR
+}
+
+INSTANTIATE_TEST_SUITE_P(GnuAs, JumpTest,
+                         ::testing::Values(JumpCase{0, 0, 0x100, false},  // ba
+                                           JumpCase{1, 0, 0x200, true},   // bla
+                                           JumpCase{2, 0x40, 0, false},   // b forward
+                                           JumpCase{3, -0x40, 0, false},  // b backward
+                                           JumpCase{4, 4, 0, false},      // beq, EQ clear
+                                           JumpCase{5, 0x20, 0, false},   // bne
+                                           JumpCase{6, 0, 0x7F00, false}, // bca always
+                                           JumpCase{7, 0x10, 0, false},   // bdnz, CTR 0 -> -1
+                                           JumpCase{8, 4, 0, false}));    // bdz, CTR 0 -> -1
+
+TEST_F(ExecTest, GoWithExitRunsOnFromTheBranchTarget) {
+    MapLikeConnect();
+    Download(simtest::Snippet("spin"), kEntry);
+    jtag.Resume(kEntry - 0x40, 0x48000040); // b .+0x40
+    jtag.Idle(20);
+    EXPECT_FALSE(jtag.InDebugMode());
+    jtag.WriteRegister(0x12, 5);
+    EXPECT_TRUE(jtag.InDebugMode());
+    EXPECT_EQ(jtag.ReadCpuScan()[3], kEntry);
+}
+
+TEST_F(ExecTest, WordZeroAfterGoHoldsTheTargetRegisterOrStaysForStores) {
+    MapLikeConnect();
+    WriteGpr(30, 0x40000400);
+    WriteGpr(31, 0x5A5A5A5A);
+    // stw r31,0(r30) writes no register: word 0 keeps what was shifted in.
+    EXPECT_EQ(jtag.Execute(0x93FE0000, pc, 0x12345678), 0x12345678u);
+    EXPECT_EQ(Exec(kLwz), 0x5A5A5A5Au);
+    // stwu r31,4(r30) writes its base register: word 0 shows the new address.
+    EXPECT_EQ(Exec(0x97FE0004), 0x40000404u);
+    EXPECT_EQ(jtag.Execute(Mtspr(272, 15), pc, 0xABCD, true), 0xABCDu);
+    EXPECT_EQ(jtag.Execute(kTlbwe, pc, 0x777), 0x777u);
+    EXPECT_FALSE(Error());
+    const simtest::Words6 scan = jtag.ReadCpuScan();
+    EXPECT_EQ(scan[2], 0u);      // MSR
+    EXPECT_EQ(scan[3], pc + 4u); // the next PC
+}
+
 TEST_F(ExecTest, UnknownInstructionSetsTheErrorBit) {
     Exec(0x00000000);
     EXPECT_TRUE(Error());
