@@ -91,6 +91,58 @@ TEST_F(JtagTest, PauseAndResumeKeepsTheShift) {
     EXPECT_EQ(id, 0x0800001Du);
 }
 
+// TMS from Run-Test/Idle to each of the sixteen states.
+struct TapPath {
+    const char* state;
+    const char* tms;
+};
+
+class TapStateTest : public JtagTest, public ::testing::WithParamInterface<TapPath> {};
+
+TEST_P(TapStateTest, FiveClocksWithTmsHighReachTestLogicResetAndIdcode) {
+    // The debug module owns the instruction path and a bypass read is selected, so the walk
+    // below updates only debug-module registers; only Test-Logic-Reset brings IDCODE back.
+    jtag.SelectDebugModule();
+    jtag.Command(0x211);
+    EXPECT_EQ(jtag.ShiftDr(0, 32), 0u);
+    for (const char* t = GetParam().tms; *t != '\0'; ++t) {
+        board.Clock(*t == '1', false);
+    }
+    for (int i = 0; i < 5; ++i) {
+        board.Clock(true, false);
+    }
+    board.Clock(false, false); // Run-Test/Idle
+    EXPECT_EQ(jtag.ShiftDr(0, 32), 0x0800001Du) << GetParam().state;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllStates, TapStateTest,
+    ::testing::Values(TapPath{"TestLogicReset", "111"}, TapPath{"RunTestIdle", ""},
+                      TapPath{"SelectDr", "1"}, TapPath{"CaptureDr", "10"},
+                      TapPath{"ShiftDr", "100"}, TapPath{"Exit1Dr", "101"},
+                      TapPath{"PauseDr", "1010"}, TapPath{"Exit2Dr", "10101"},
+                      TapPath{"UpdateDr", "1011"}, TapPath{"SelectIr", "11"},
+                      TapPath{"CaptureIr", "110"}, TapPath{"ShiftIr", "1100"},
+                      TapPath{"Exit1Ir", "1101"}, TapPath{"PauseIr", "11010"},
+                      TapPath{"Exit2Ir", "110101"}, TapPath{"UpdateIr", "11011"}),
+    [](const ::testing::TestParamInfo<TapPath>& param) { return std::string(param.param.state); });
+
+TEST_F(JtagTest, InstructionScanSplitByPauseIrLoadsAtUpdateIr) {
+    const auto clocks = [this](const char* tms, std::uint32_t tdi = 0) {
+        for (unsigned i = 0; tms[i] != '\0'; ++i) {
+            board.Clock(tms[i] == '1', ((tdi >> i) & 1) != 0);
+        }
+    };
+    jtag.ShiftIr(0x1F, 5); // BYPASS
+    clocks("1100");        // Shift-IR
+    clocks("001", 0x1);    // three bits of IDCODE (00001), the third into Exit1-IR
+    clocks("00");          // Pause-IR, stay
+    clocks("10");          // Exit2-IR, back to Shift-IR
+    clocks("01");          // the last two bits, into Exit1-IR
+    clocks("10");          // Update-IR, Run-Test/Idle
+    EXPECT_EQ(jtag.ShiftDr(0, 32), 0x0800001Du);
+}
+
 TEST_F(JtagTest, ToolTapWalkEndsInRunTestIdleFromResetOrIdle) {
     // TMS 0x6A, bit 0 first: through Capture-DR, Pause-DR and Update-DR back to idle.
     const auto walk = [this] {
