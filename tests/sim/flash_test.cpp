@@ -154,6 +154,110 @@ TEST_F(FlashTest, EraseEndsWithoutPegWhenOutOfOrderOrLocked) {
     EXPECT_EQ(Read(kAr), 0x2000u);
 }
 
+TEST_F(FlashTest, EraseWithTwoInterlockWritesOrBothModesEndsAtOnceWithoutPeg) {
+    Fill(0, 0x4000, 0x00);
+    UnlockAll();
+    Write(kMcr, kErs);
+    Write(kLmsr, 1);
+    Write(0, 0);
+    Write(0x100, 0); // a second interlock write
+    Write(kMcr, kErs | kEhv);
+    EXPECT_EQ(Read(kMcr), kErs | kEhv | kDone); // no erase time: nothing to do
+    Write(kMcr, kErs);
+    Write(kMcr, 0);
+    EXPECT_EQ(Byte(0), 0x00);
+
+    Write(kMcr, kErs | kPgm);
+    EXPECT_FALSE(Write(0, 0)); // neither an erase nor a program: bus error
+    Write(kMcr, kErs | kPgm | kEhv);
+    EXPECT_EQ(Read(kMcr), kErs | kPgm | kEhv | kDone);
+    EXPECT_EQ(board.Count().flashErases, 0u);
+}
+
+TEST_F(FlashTest, ModesAreFixedWhileHighVoltageIsOnAndArrayWritesAreBusErrors) {
+    Fill(0, 0x4000, 0x00);
+    UnlockAll();
+    Write(kMcr, kErs);
+    Write(kLmsr, 1);
+    Write(0, 0);
+    Write(kMcr, kErs | kEhv);
+    Write(kMcr, kPgm | kEhv); // ERS cannot change now
+    EXPECT_EQ(Read(kMcr) & (kErs | kPgm | kEhv), kErs | kEhv);
+    EXPECT_FALSE(Write(0x10, 0));
+    EXPECT_NE(WaitDone() & kPeg, 0u);
+    Write(kMcr, kErs);
+    Write(kMcr, 0);
+    EXPECT_EQ(Byte(0), 0xFF);
+}
+
+TEST_F(FlashTest, ChangingTheModeDropsTheInterlockWrite) {
+    UnlockAll();
+    Write(kMcr, kPgm);
+    Write(0x100, 0);
+    Write(kMcr, kErs); // PGM to ERS before the high voltage
+    Write(kLmsr, 1);
+    Write(kMcr, kErs | kEhv);
+    EXPECT_EQ(WaitDone() & kPeg, 0u);
+    Write(kMcr, kErs);
+    Write(kMcr, 0);
+    EXPECT_EQ(Read(0x100), 0xFFFFFFFFu);
+}
+
+TEST_F(FlashTest, ClearingEhvBeforeDoneAbortsWithoutPeg) {
+    UnlockAll();
+    Write(kMcr, kErs);
+    Write(kLmsr, 1);
+    Write(0, 0);
+    Write(kMcr, kErs | kEhv);
+    EXPECT_EQ(Read(kMcr) & kDone, 0u);
+    Write(kMcr, kErs);
+    EXPECT_EQ(Read(kMcr), kErs | kDone); // done at once, PEG clear
+}
+
+TEST_F(FlashTest, ALockedSelectedBlockFailsTheEraseButTheOthersAreErased) {
+    Fill(0, 0x10000, 0x00);
+    Write(kLmlr, 0xA1A11111);
+    Write(kLmlr, 0);
+    Write(kSlmlr, 0xC3C33333);
+    Write(kSlmlr, 0x1); // the secondary lock alone keeps block 0
+    EXPECT_FALSE(Erase(0x3, 0));
+    EXPECT_EQ(Byte(0), 0x00);
+    EXPECT_EQ(Byte(0x4000), 0xFF);
+    EXPECT_EQ(Byte(0xFFFF), 0xFF);
+}
+
+TEST_F(FlashTest, HighAndShadowLocksStopProgramming) {
+    vrksim::BoardConfig config;
+    config.shadowKeyword = 0x5ACFFFFF;
+    Start(config);
+    Write(kLmlr, 0xA1A11111);
+    Write(kLmlr, 0x00100000); // only the shadow row locked
+    Write(kSlmlr, 0xC3C33333);
+    Write(kSlmlr, 0);
+    Write(kHlr, 0xB2B22222);
+    Write(kHlr, 0x2); // high block 1 locked
+    EXPECT_FALSE(Program(0xFFFC00, 0, 0));
+    EXPECT_FALSE(Program(0xA0000, 0, 0));
+    EXPECT_TRUE(Program(0x80000, 0, 0));
+    EXPECT_TRUE(Program(0x100, 0, 0));
+    EXPECT_EQ(Read(0xFFFC00), 0xFFFFFFFFu);
+    EXPECT_EQ(Read(0xA0000), 0xFFFFFFFFu);
+    EXPECT_EQ(Read(0x80000), 0u);
+}
+
+TEST_F(FlashTest, ProgramOfOneByteLeavesTheRestOfTheDoubleword) {
+    UnlockAll();
+    Write(kMcr, kPgm);
+    EXPECT_EQ(jtag.NexusWriteRwd(0x205, 0xC0000004, 0x5A) & 3, 1u); // byte at 0x205
+    Write(kMcr, kPgm | kEhv);
+    EXPECT_NE(WaitDone() & kPeg, 0u);
+    Write(kMcr, kPgm);
+    Write(kMcr, 0);
+    EXPECT_EQ(Read(0x200), 0xFFFFFFFFu);
+    EXPECT_EQ(Read(0x204), 0xFF5AFFFFu);
+    EXPECT_EQ(Read(kAr), 0x205u);
+}
+
 TEST_F(FlashTest, DoneFallsForTheEraseTime) {
     UnlockAll();
     Write(kMcr, kErs);
