@@ -8,6 +8,13 @@
 namespace vrksim {
 namespace {
 
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+// a + b, or "never" when the sum would not fit the cycle counter.
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return b > kNever - a ? kNever : a + b;
+}
+
 constexpr std::array<std::uint32_t, kLowBlocks + 1> kLowBounds{0,       0x4000,  0x10000, 0x1C000,
                                                                0x20000, 0x30000, 0x40000};
 
@@ -201,13 +208,13 @@ void FlashController::StartOperation() {
     if (kind == mcr::kErs) {
         std::uint64_t cycles = m_wire.config->eraseCycles;
         if (HasFault(Fault::SlowErase)) {
-            cycles *= 1000;
+            cycles = cycles > kNever / 1000 ? kNever : cycles * 1000;
         }
-        m_busyUntil += cycles;
+        m_busyUntil = SaturatingAdd(m_busyUntil, cycles);
         m_good = Erase();
         ++m_wire.counters->flashErases;
     } else {
-        m_busyUntil += m_wire.config->programCycles;
+        m_busyUntil = SaturatingAdd(m_busyUntil, m_wire.config->programCycles);
         m_good = Program();
         ++m_wire.counters->flashPrograms;
     }

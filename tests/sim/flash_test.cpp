@@ -347,6 +347,21 @@ TEST_F(FlashTest, SlowEraseTakesAThousandTimesLonger) {
     EXPECT_NE(WaitDone(), 0u);
 }
 
+TEST_F(FlashTest, EraseTimesBeyondTheCycleCounterNeverEndRatherThanWrapping) {
+    for (const bool slow : {false, true}) {
+        vrksim::BoardConfig config;
+        config.eraseCycles = slow ? ~std::uint64_t{0} / 500 : ~std::uint64_t{0};
+        config.faults = slow ? static_cast<std::uint32_t>(Fault::SlowErase) : 0;
+        Start(config);
+        UnlockAll();
+        Write(kMcr, kErs);
+        Write(kLmsr, 1);
+        Write(0, 0);
+        Write(kMcr, kErs | kEhv);
+        EXPECT_EQ(WaitDone(20), 0u) << slow;
+    }
+}
+
 struct KindCase {
     std::uint16_t part;
     std::uint8_t revision;
