@@ -214,6 +214,29 @@ TEST_F(CoreTest, UnknownInstructionTakesTheProgramException) {
     EXPECT_EQ(vt::Gpr(5, board), 0x08000000u); // ESR: illegal instruction
 }
 
+TEST_F(CoreTest, FetchWithoutExecutePermissionTakesTheInstructionStorageInterrupt) {
+    const std::uint32_t handlerEnd = Load("handler", 0x40000030); // IVOR3 = 0x30
+    Load("sum", kCode);
+    vt::WriteTlb1(0, 0x80000100, 0x40001000, 0x4000102F, board); // 4 KiB, no SX, first match
+    RunTo(handlerEnd);
+    EXPECT_EQ(vt::Gpr(4, board), kCode); // SRR0
+    EXPECT_EQ(vt::Gpr(3, board), 6u);
+}
+
+TEST_F(CoreTest, FetchInAnotherAddressSpaceTakesTheInstructionTlbMiss) {
+    const std::uint32_t handlerEnd = Load("handler", 0x400000E0); // IVOR14 = 0xE0
+    Load("sum", kCode);
+    vt::SetMsr(0x20, board); // IS: the connect's entries are in space 0
+    vt::SetPc(kCode, board);
+    vt::SetBreakpoint(handlerEnd, board);
+    const vt::RunResult r = vt::Run(10000, board);
+    // The handler runs with IS cleared by the interrupt.
+    ASSERT_TRUE(r.halted);
+    EXPECT_EQ(r.pc, handlerEnd);
+    EXPECT_EQ(vt::Gpr(4, board), kCode);
+    EXPECT_EQ(vt::Spr(27, board), 0x20u); // SRR1: the MSR at the fault
+}
+
 TEST_F(CoreTest, UnmappedLoadTakesTheDataTlbMiss) {
     const std::uint32_t handlerEnd = Load("handler", 0x400000D0); // IVOR13 = 0xD0
     Load("unmapped", kCode);

@@ -135,6 +135,64 @@ TEST_F(ExecTest, LoadsGoThroughTheTlbWrittenWithMasAndTlbwe) {
     EXPECT_FALSE(Error()); // the next good execution clears it
 }
 
+TEST_F(ExecTest, Tlb1SizeCodesFirstMatchPermissionsAndAddressSpace) {
+    const auto put = [this](std::uint32_t address, std::uint32_t value) {
+        const std::uint8_t bytes[] = {
+            static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+        ASSERT_TRUE(board.WriteMemory(address, bytes));
+    };
+    put(0x40002000, 0xA0000000);
+    put(0x400023FC, 0xA00003FC);
+    put(0x40000400, 0xB0000400);
+    put(0x40003000, 0xC0000000);
+    put(0x40001234, 0xD0001234);
+    WriteTlb(0, 0x80000000, 0x50000000, 0x4000203F); // 1 KiB, ahead of entry 1
+    WriteTlb(1, 0x80000500, 0x50000000, 0x4000003F); // 1 MiB over the same addresses
+    WriteTlb(2, 0x80000100, 0x60000000, 0x40003001); // 4 KiB, supervisor read only
+    WriteTlb(3, 0x80000100, 0x61000000, 0x40003004); // 4 KiB, supervisor write only
+    WriteTlb(4, 0x80001100, 0x62000000, 0x4000303F); // 4 KiB in address space 1
+    WriteTlb(5, 0x80000A00, 0x80000000, 0x4000003F); // 1 GiB
+    WriteTlb(6, 0x00000500, 0x70000000, 0x4000003F); // not valid
+    struct Access {
+        std::uint32_t address;
+        std::uint32_t msr;
+        bool ok;
+        std::uint32_t value;
+    };
+    const Access loads[] = {
+        {0x50000000, 0, true, 0xA0000000},
+        {0x500003FC, 0, true, 0xA00003FC},
+        {0x50000400, 0, true, 0xB0000400},
+        {0x60000000, 0, true, 0xC0000000},
+        {0x61000000, 0, false, 0},
+        {0x62000000, 0, false, 0},
+        {0x62000000, 0x10, true, 0xC0000000},
+        {0x80001234, 0, true, 0xD0001234},
+        {0x70000000, 0, false, 0},
+    };
+    for (const Access& a : loads) {
+        WriteGpr(30, a.address);
+        jtag.WriteCpuScan({0, 0, a.msr, pc, kLwz, 0});
+        jtag.Command(0x311);
+        jtag.ShiftDr(0, 1);
+        EXPECT_EQ(!Error(), a.ok) << std::hex << a.address;
+        if (a.ok) {
+            EXPECT_EQ(jtag.ReadCpuScan()[0], a.value) << std::hex << a.address;
+        }
+    }
+    WriteGpr(31, 0x12345678);
+    WriteGpr(30, 0x60000000);
+    Exec(0x93FE0000); // stw r31,0(r30): no write permission
+    EXPECT_TRUE(Error());
+    WriteGpr(30, 0x61000000);
+    Exec(0x93FE0000);
+    EXPECT_FALSE(Error());
+    std::uint8_t word[4];
+    ASSERT_TRUE(board.ReadMemory(0x40003000, word));
+    EXPECT_EQ(word[0], 0x12);
+}
+
 TEST_F(ExecTest, StmwStoresAllRegistersAtTheFedForwardBase) {
     MapLikeConnect();
     for (std::uint32_t n = 0; n < 32; ++n) {
