@@ -84,48 +84,70 @@ std::optional<std::uint32_t> ParseFaults(std::string_view text) {
     return faults;
 }
 
-// Applies one key; false when the key is unknown or the value bad.
-bool ApplyKey(BoardConfig& config, std::string_view key, std::string_view value) {
+// The keys with a number for a value: the largest value, a step it must be a multiple of,
+// the words that say so, and where the value goes.
+struct NumberKey {
+    std::string_view key;
+    std::uint64_t max;
+    std::uint64_t multiple;
+    std::string_view range;
+    void (*set)(BoardConfig&, std::uint64_t);
+};
+constexpr NumberKey kNumberKeys[] = {
+    {"revision", 0xFF, 1, "0 to 255",
+     [](BoardConfig& c, std::uint64_t n) { c.revision = static_cast<std::uint8_t>(n); }},
+    {"idcode_version", 0xF, 1, "0 to 15",
+     [](BoardConfig& c, std::uint64_t n) { c.idcodeVersion = static_cast<std::uint8_t>(n); }},
+    {"idcode", 0xFFFFFFFF, 1, "a 32-bit number",
+     [](BoardConfig& c, std::uint64_t n) { c.idcode = static_cast<std::uint32_t>(n); }},
+    {"sram_size", 0x100000, 4, "a multiple of 4 up to 0x100000",
+     [](BoardConfig& c, std::uint64_t n) { c.sramSize = static_cast<std::uint32_t>(n); }},
+    {"keyword", 0xFFFFFFFF, 1, "a 32-bit number",
+     [](BoardConfig& c, std::uint64_t n) { c.shadowKeyword = static_cast<std::uint32_t>(n); }},
+    {"marker", 0xFFFFFFFF, 1, "a 32-bit number",
+     [](BoardConfig& c, std::uint64_t n) { c.markerWord = static_cast<std::uint32_t>(n); }},
+    {"erase_cycles", ~std::uint64_t{0}, 1, "a 64-bit number",
+     [](BoardConfig& c, std::uint64_t n) { c.eraseCycles = n; }},
+    {"program_cycles", ~std::uint64_t{0}, 1, "a 64-bit number",
+     [](BoardConfig& c, std::uint64_t n) { c.programCycles = n; }},
+};
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+// Applies one key; returns what is wrong with it, or nothing.
+std::string ApplyKey(BoardConfig& config, std::string_view key, std::string_view value) {
     if (key == "part") {
         const auto part = ParsePart(value);
         config.partNumber = part.value_or(0);
-        return part.has_value();
+        return part ? std::string{}
+                    : "unknown part " + Quoted(value) +
+                          " (VRK8124, VRK8123, VRK8114, VRK8135, VRK8137, VRK8136, VRK8112, "
+                          "VRK8113 or VRK8131)";
     }
     if (key == "flash_image") {
         config.flashImage = std::string(value);
-        return true;
+        return {};
     }
     if (key == "faults") {
         const auto faults = ParseFaults(value);
         config.faults = faults.value_or(0);
-        return faults.has_value();
+        return faults ? std::string{} : "unknown fault in " + Quoted(value);
     }
-    const auto number = ParseNumber(value);
-    if (!number) {
-        return false;
+    for (const NumberKey& entry : kNumberKeys) {
+        if (entry.key != key) {
+            continue;
+        }
+        const auto number = ParseNumber(value);
+        if (!number || *number > entry.max || *number % entry.multiple != 0) {
+            return std::string(key) + " must be " + std::string(entry.range) + ", not " +
+                   Quoted(value);
+        }
+        entry.set(config, *number);
+        return {};
     }
-    const std::uint64_t n = *number;
-    const auto fits = [n](std::uint64_t limit) { return n <= limit; };
-    if (key == "revision" && fits(0xFF)) {
-        config.revision = static_cast<std::uint8_t>(n);
-    } else if (key == "idcode_version" && fits(0xF)) {
-        config.idcodeVersion = static_cast<std::uint8_t>(n);
-    } else if (key == "idcode" && fits(0xFFFFFFFF)) {
-        config.idcode = static_cast<std::uint32_t>(n);
-    } else if (key == "sram_size" && fits(0x100000) && n % 4 == 0) {
-        config.sramSize = static_cast<std::uint32_t>(n);
-    } else if (key == "keyword" && fits(0xFFFFFFFF)) {
-        config.shadowKeyword = static_cast<std::uint32_t>(n);
-    } else if (key == "marker" && fits(0xFFFFFFFF)) {
-        config.markerWord = static_cast<std::uint32_t>(n);
-    } else if (key == "erase_cycles") {
-        config.eraseCycles = n;
-    } else if (key == "program_cycles") {
-        config.programCycles = n;
-    } else {
-        return false;
-    }
-    return true;
+    return "unknown key " + Quoted(key);
 }
 
 } // namespace
@@ -148,10 +170,12 @@ std::optional<BoardConfig> ParseBoardConfig(const std::string& text, std::string
         const std::string_view value = equals == std::string_view::npos
                                            ? std::string_view{}
                                            : Trim(content.substr(equals + 1));
-        if (equals == std::string_view::npos || !ApplyKey(config, key, value)) {
+        const std::string problem = equals == std::string_view::npos ? "expected key = value"
+                                                                     : ApplyKey(config, key, value);
+        if (!problem.empty()) {
             if (error != nullptr) {
-                *error = "board file line " + std::to_string(lineNumber) + ": bad setting '" +
-                         std::string(content) + "'";
+                *error = "board file line " + std::to_string(lineNumber) + " " + Quoted(content) +
+                         ": " + problem;
             }
             return std::nullopt;
         }

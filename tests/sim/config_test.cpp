@@ -51,20 +51,35 @@ TEST(BoardConfigTest, EmptyTextIsTheDefaultBoard) {
     EXPECT_EQ(config->revision, 0);
 }
 
-class BadLineTest : public ::testing::TestWithParam<const char*> {};
+struct BadLine {
+    const char* line;
+    const char* reason; // part of the error text after the line number
+};
 
-TEST_P(BadLineTest, IsRejectedWithItsLineNumber) {
+class BadLineTest : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadLineTest, IsRejectedWithItsLineNumberAndWhatIsWrong) {
     std::string error;
-    EXPECT_FALSE(ParseBoardConfig(std::string("part = 8124\n") + GetParam(), &error));
-    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    EXPECT_FALSE(ParseBoardConfig(std::string("part = 8124\n") + GetParam().line, &error));
+    EXPECT_NE(error.find("line 2 '"), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().line), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, BadLineTest,
-                         ::testing::Values("colour = red", "part = VRK9999", "revision = 256",
-                                           "revision = ten", "idcode_version = 16",
-                                           "idcode = 0x100000000", "sram_size = 3",
-                                           "faults = melting", "erase_cycles = -1", "just words",
-                                           "keyword ="));
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadLineTest,
+    ::testing::Values(BadLine{"colour = red", "unknown key 'colour'"},
+                      BadLine{"part = VRK9999", "unknown part 'VRK9999'"},
+                      BadLine{"revision = 256", "revision must be 0 to 255, not '256'"},
+                      BadLine{"revision = ten", "revision must be 0 to 255, not 'ten'"},
+                      BadLine{"idcode_version = 16", "idcode_version must be 0 to 15"},
+                      BadLine{"idcode = 0x100000000", "idcode must be a 32-bit number"},
+                      BadLine{"sram_size = 3", "sram_size must be a multiple of 4"},
+                      BadLine{"sram_size = 0x100004", "sram_size must be a multiple of 4"},
+                      BadLine{"faults = melting", "unknown fault in 'melting'"},
+                      BadLine{"erase_cycles = -1", "erase_cycles must be a 64-bit number"},
+                      BadLine{"just words", "expected key = value"},
+                      BadLine{"keyword =", "keyword must be a 32-bit number, not ''"}));
 
 class EnvironmentTest : public ::testing::Test {
 protected:
