@@ -290,6 +290,19 @@ INSTANTIATE_TEST_SUITE_P(
         return "word" + std::to_string(param.param.index);
     });
 
+TEST_F(CoreTest, BusErrorTakesTheMachineCheckWithItsOwnSaveRegisters) {
+    const std::uint32_t handlerEnd = Load("handler", 0x40000010); // IVOR1 = 0x10
+    Load("unmapped", kCode);
+    vt::WriteTlb1(0, 0x80000100, 0x50000000, 0x5000003F, board); // a page with nothing behind it
+    vt::SetMsr(0x1000 | 0x200, board);                           // ME, DE
+    RunTo(handlerEnd);
+    EXPECT_EQ(vt::Spr(570, board), kCode + 8); // MCSRR0: the load
+    EXPECT_EQ(vt::Spr(571, board), 0x1200u);   // MCSRR1
+    EXPECT_EQ(vt::Msr(board), 0x200u);         // only DE kept
+    EXPECT_EQ(vt::Gpr(6, board), 0x50000000u); // DEAR
+    EXPECT_EQ(vt::Spr(26, board), 0u);         // SRR0 untouched
+}
+
 TEST_F(CoreTest, RunStopsAfterTheInstructionBudget) {
     const std::uint32_t loop[] = {0x48000000}; // b .
     vt::LoadWords(kCode, loop, board);

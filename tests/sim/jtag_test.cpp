@@ -183,6 +183,38 @@ TEST_F(JtagTest, ResetWithDebugRequestHaltsAtTheResetVector) {
     EXPECT_EQ(jtag.ReadRegister(0x12), 4u);
 }
 
+TEST_F(JtagTest, ResetClearsTheCoreTheDebugRegistersAndTheFlashLocksButKeepsSram) {
+    jtag.SelectDebugModule();
+    jtag.ResetIntoDebugMode();
+    const std::uint32_t pc = jtag.ReadCpuScan()[3] & ~0xFFu;
+    jtag.Execute(0x60630000, pc, 0x12345678, true); // ori r3,r3,0
+    jtag.WriteRegister(0x31, 0x80800000);
+    jtag.WriteRegister(0x20, 0x40001000);
+    jtag.Execute(0x00000000, pc); // unknown: the error bit
+    EXPECT_NE(jtag.Status() & 0x100, 0u);
+    const std::uint8_t sram[] = {1, 2, 3, 4};
+    ASSERT_TRUE(board.WriteMemory(0x40000000, sram));
+    // Unlock the low blocks through Nexus.
+    jtag.NexusWriteRwd(0xC3F88004, 0xD0000004, 0x1111A1A1);
+    jtag.NexusWriteRwd(0xC3F88004, 0xD0000004, 0);
+    EXPECT_EQ(jtag.NexusReadRwd(0xC3F88004, 0x90000004), 0x80u);
+
+    jtag.ResetIntoDebugMode();
+    EXPECT_EQ(jtag.Status() & 0x100, 0u);
+    EXPECT_EQ(jtag.ReadCpuScan()[3], 0xFFFFFFFCu);
+    EXPECT_EQ(jtag.ReadRegister(0x31), 0u);
+    EXPECT_EQ(jtag.ReadRegister(0x20), 0u);
+    EXPECT_EQ(jtag.ReadRegister(0x30), 0u);
+    EXPECT_EQ(jtag.Execute(0x60630000, pc), 0u);                       // r3 cleared
+    EXPECT_EQ(jtag.NexusReadRwd(0xC3F88004, 0x90000004), 0x3F001300u); // locks set again
+    std::uint8_t kept[4] = {};
+    ASSERT_TRUE(board.ReadMemory(0x40000000, kept));
+    EXPECT_EQ(kept[3], 4);
+    // TLB1 is empty again: a load of SRAM misses.
+    jtag.Execute(0x83FE0000, pc, 0x40000000, true); // lwz r31,0(r30), base fed forward
+    EXPECT_NE(jtag.Status() & 0x100, 0u);
+}
+
 TEST_F(JtagTest, ResetWithoutDebugRequestRunsAway) {
     jtag.SelectDebugModule();
     board.SetReset(true);

@@ -145,8 +145,11 @@ TEST_F(NexusTest, RegistersAndIdentification) {
     EXPECT_EQ(jtag.NexusReadRwd(0xC3F88020, kReadWord), 0xFF000000u);
 }
 
-TEST_F(NexusTest, ShadowRowHoldsKeywordAndMarker) {
+class ShadowRowTest : public NexusTest, public ::testing::WithParamInterface<std::uint16_t> {};
+
+TEST_P(ShadowRowTest, HoldsKeywordAndMarkerWhateverItsSize) {
     vrksim::BoardConfig config;
+    config.partNumber = GetParam();
     config.shadowKeyword = 0x5ACFFFFF;
     config.markerWord = 0x4B544156;
     board.Reset(config);
@@ -154,6 +157,10 @@ TEST_F(NexusTest, ShadowRowHoldsKeywordAndMarker) {
     jtag.SelectDebugModule();
     EXPECT_EQ(jtag.NexusReadRwd(0x00FFFCE0, kReadWord), 0xFFFFCF5Au);
     EXPECT_EQ(jtag.NexusReadRwd(0x00FFFCC8, kReadWord), 0x5641544Bu);
+    EXPECT_EQ(jtag.NexusReadRwd(0x00FFFFFC, kReadWord), 0xFFFFFFFFu); // the row's last word
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, ShadowRowTest,
+                         ::testing::Values(0x8124, 0x8114, 0x8113, 0x8136)); // 1 and 32 KiB rows
 
 } // namespace
