@@ -274,6 +274,22 @@ TEST_F(JtagTest, DebugRegistersReadBack) {
     EXPECT_EQ(jtag.ReadRegister(0x31), 0x80800000u);
 }
 
+TEST_F(JtagTest, CountersCountClocksAndInstructions) {
+    jtag.SelectDebugModule();
+    jtag.ResetIntoDebugMode();
+    board.ResetCounters();
+    jtag.ShiftDr(0, 32); // Select, Capture, Shift: 3; 32 bits; Update, idle: 2
+    EXPECT_EQ(board.Count().tck, 37u);
+    // Command scans take 16 clocks: write the scan register (16 + 197), go (16 + 6), read it
+    // back (16 + 197).
+    jtag.Execute(0x60000000, 0xFFFFFF00);
+    EXPECT_EQ(board.Count().tck, 37u + 448u);
+    EXPECT_EQ(board.Count().instructions, 1u); // halted: only the one executed by go
+    board.SetFaults(static_cast<std::uint32_t>(vrksim::Fault::TdoStuckLow));
+    jtag.Idle(10); // an unplugged cable still clocks
+    EXPECT_EQ(board.Count().tck, 37u + 448u + 10u);
+}
+
 TEST_F(JtagTest, TwoThreadsTakingTheMutexPerScanSequenceNeverMixTheirScans) {
     jtag.SelectDebugModule();
     jtag.ResetIntoDebugMode();
