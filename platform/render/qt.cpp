@@ -203,9 +203,15 @@ public:
                 dialog->setOption(QFileDialog::DontUseNativeDialog);
                 dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen
                                                    : QFileDialog::AcceptSave);
-                dialog->setFileMode(QFileDialog::AnyFile);
+                // The open form takes any name unless the file must exist; the save form asks
+                // before an existing file only when told to.
+                const bool mustExist = request.open && (request.flags & OFN_FILEMUSTEXIST) != 0;
+                dialog->setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
                 dialog->setOption(QFileDialog::DontConfirmOverwrite,
                                   (request.flags & OFN_OVERWRITEPROMPT) == 0);
+                // The dialog completes a name without extension itself, so that it checks the
+                // name the program gets.
+                dialog->setDefaultSuffix(ToQt(request.defaultExtension));
                 QStringList filters;
                 for (const auto& [text, patterns] : request.filters) {
                     QString list = ToQt(patterns);
@@ -772,6 +778,60 @@ std::optional<std::string> AcceptMessageBox() {
         }
     });
     return text;
+}
+
+} // namespace platform::render
+
+namespace platform::render {
+namespace {
+
+QFileDialog* OpenFileDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<ShownFileDialog> FileDialogShown() {
+    QtRenderer* qt = Instance().load();
+    if (!qt)
+        return std::nullopt;
+    std::optional<ShownFileDialog> shown;
+    qt->RunOnGui([&] {
+        if (QFileDialog* dialog = OpenFileDialog())
+            shown = ShownFileDialog{dialog->acceptMode() == QFileDialog::AcceptOpen,
+                                    dialog->fileMode() == QFileDialog::ExistingFile,
+                                    !dialog->testOption(QFileDialog::DontConfirmOverwrite),
+                                    FromQt(dialog->defaultSuffix())};
+    });
+    return shown;
+}
+
+bool AnswerFileDialog(const std::optional<std::string>& path) {
+    QtRenderer* qt = Instance().load();
+    if (!qt)
+        return false;
+    bool answered = false;
+    qt->RunOnGui([&] {
+        QFileDialog* dialog = OpenFileDialog();
+        if (!dialog)
+            return;
+        answered = true;
+        if (!path) {
+            dialog->reject();
+            return;
+        }
+        // Typed into the name field, as the operator does (selectFile leaves a focused field
+        // alone).
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(ToQt(*path));
+        else
+            dialog->selectFile(ToQt(*path));
+        static_cast<QDialog*>(dialog)->accept(); // the dialog checks the name first
+    });
+    return answered;
 }
 
 } // namespace platform::render

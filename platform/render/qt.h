@@ -24,4 +24,16 @@ bool PressKeyOnMirror(HWND dialog, MirrorKey key);
 // Presses OK on an open message box; its text, or nothing when no box is open.
 std::optional<std::string> AcceptMessageBox();
 
+// The file dialog that is open, as the operator meets it.
+struct ShownFileDialog {
+    bool open = true;              // open form; false: save form
+    bool fileMustExist = false;    // a name of a file that does not exist is refused
+    bool confirmOverwrite = false; // the operator is asked before an existing file is chosen
+    std::string defaultSuffix;     // added to a chosen name without extension
+};
+std::optional<ShownFileDialog> FileDialogShown();
+// Types a path into the open file dialog and presses its accept button (the dialog checks the
+// name as it does for the operator), or cancels it with nullopt. False when none is open.
+bool AnswerFileDialog(const std::optional<std::string>& path);
+
 } // namespace platform::render

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/filedlg.h"
 #include "platform/render/qt.h"
 #include "platform/winthread.h"
 #include "res/install.h"
@@ -6,6 +7,7 @@
 #include "tests/platform/window_fixture.h"
 
 #include <QImage>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
@@ -236,3 +238,68 @@ TEST_F(QtRenderTest, ClicksAndKeysOnTheMirrorRunHandlersOnTheOwnerThread) {
     EXPECT_EQ(app.Result(), IDCANCEL);
     EXPECT_EQ(handler.load(), owner.load());
 }
+
+namespace {
+
+struct QtFileDialogCase {
+    const char* name;
+    BOOL open;
+    std::uint32_t flags;
+    const char* defaultExtension;
+    bool fileMustExist;
+    bool confirmOverwrite;
+    const char* typed;  // in a fresh folder that holds only "image.bin"
+    const char* chosen; // what the program gets
+};
+
+class QtFileDialogTest : public QtRenderTest,
+                         public ::testing::WithParamInterface<QtFileDialogCase> {};
+
+} // namespace
+
+// The Qt dialog enforces what the flags ask and adds the default extension itself, so that the
+// name it checks (for existence, for the overwrite question) is the name the program gets.
+TEST_P(QtFileDialogTest, DialogFollowsTheFlagsAndTheDefaultExtension) {
+    const auto& c = GetParam();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("flasher_qt_file_dialog_" + std::string(c.name));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::FILE* existing = std::fopen((folder / "image.bin").string().c_str(), "wb");
+    ASSERT_NE(existing, nullptr);
+    std::fclose(existing);
+
+    AppThread<std::string> app([&] {
+        CFileDialog dialog(c.open, c.defaultExtension, nullptr, c.flags, "*.bin|*.bin|*.*|*.*||");
+        return dialog.DoModal() == IDOK ? dialog.GetPathName() : std::string("cancelled");
+    });
+    platform::render::ScriptedOperator op;
+    std::optional<platform::render::ShownFileDialog> shown;
+    ASSERT_TRUE(
+        op.WaitUntil([&] { return (shown = platform::render::FileDialogShown()).has_value(); }));
+    EXPECT_EQ(shown->open, c.open != FALSE);
+    EXPECT_EQ(shown->fileMustExist, c.fileMustExist);
+    EXPECT_EQ(shown->confirmOverwrite, c.confirmOverwrite);
+    EXPECT_EQ(shown->defaultSuffix, c.defaultExtension ? c.defaultExtension : "");
+    ASSERT_TRUE(platform::render::AnswerFileDialog((folder / c.typed).string()));
+    EXPECT_EQ(app.Result(), (folder / c.chosen).string());
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, QtFileDialogTest,
+    ::testing::Values(
+        // Program and Verify: any name is accepted and left to the reader.
+        QtFileDialogCase{"open_any_name", TRUE, OFN_ENABLESIZING, nullptr, false, false,
+                         "missing.s19", "missing.s19"},
+        QtFileDialogCase{"open_must_exist", TRUE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, "bin", true,
+                         false, "image", "image.bin"},
+        // Save Screen: the open form with a default extension.
+        QtFileDialogCase{"open_with_extension", TRUE, OFN_ENABLESIZING, "txt", false, false, "log",
+                         "log.txt"},
+        // Upload: the save form without the overwrite question.
+        QtFileDialogCase{"save_without_prompt", FALSE, OFN_ENABLESIZING | OFN_HIDEREADONLY, "bin",
+                         false, false, "image", "image.bin"},
+        QtFileDialogCase{"save_with_prompt", FALSE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "bin",
+                         false, true, "fresh", "fresh.bin"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
