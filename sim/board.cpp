@@ -285,10 +285,16 @@ void Board::Impl::Go(bool exit) {
     core.msr = cpuScan[2];
     core.result = cpuScan[0];
     const bool feedForward = (cpuScan[5] & kCtlFeedForward) != 0;
+    const std::uint32_t esr = core.SprStorage(spr::kEsr);
+    const std::uint32_t dear = core.SprStorage(spr::kDear);
     const Core::Result r = core.Execute(cpuScan[4], cpuScan[3], feedForward ? &feed : nullptr);
     ++counters.instructions;
     if (r.trap != Trap::None) {
-        error = true; // the core stays in debug mode; nothing vectors
+        // The core stays in debug mode; nothing vectors, so the fault leaves no trace in the
+        // syndrome registers either.
+        core.SprStorage(spr::kEsr) = esr;
+        core.SprStorage(spr::kDear) = dear;
+        error = true;
         return;
     }
     error = false;

@@ -541,14 +541,18 @@ bool Core::ExecLoadStoreD(std::uint32_t word, unsigned opcode) {
         }
         return true;
     }
-    case 46: // lmw
+    case 46: { // lmw: the registers change only once every load has worked
+        std::array<std::uint32_t, 32> loaded{};
         for (unsigned r = rd; r < 32; ++r) {
-            if (!Load(address + 4 * (r - rd), 4, value)) {
+            if (!Load(address + 4 * (r - rd), 4, loaded[r])) {
                 return false;
             }
-            Set(r, value);
+        }
+        for (unsigned r = rd; r < 32; ++r) {
+            Set(r, loaded[r]);
         }
         return true;
+    }
     case 47: // stmw
         for (unsigned r = rd; r < 32; ++r) {
             if (!Store(address + 4 * (r - rd), 4, gpr[r])) {

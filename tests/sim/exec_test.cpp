@@ -271,6 +271,27 @@ TEST_F(ExecTest, WordZeroAfterGoHoldsTheTargetRegisterOrStaysForStores) {
     EXPECT_EQ(scan[3], pc + 4u); // the next PC
 }
 
+TEST_F(ExecTest, AFaultingInstructionChangesNoRegister) {
+    MapLikeConnect();         // SRAM: 256 KiB mapped, 64 KiB behind it
+    WriteSpr(61, 0xDEA0DEA0); // DEAR
+    WriteSpr(62, 0xE5E5E5E5); // ESR
+    for (std::uint32_t n = 28; n < 32; ++n) {
+        WriteGpr(n, 0x11111111 * n);
+    }
+    // lmw r28,0(r27) from the last 8 bytes of SRAM: r30 and r31 would come from a bus error.
+    WriteGpr(27, 0x40000000 + 0x10000 - 8);
+    Exec(0xBB9B0000);
+    EXPECT_TRUE(Error());
+    for (std::uint32_t n = 28; n < 32; ++n) {
+        EXPECT_EQ(ReadGpr(n), 0x11111111 * n) << n;
+    }
+    WriteGpr(30, 0x50000000);
+    Exec(kLwz); // TLB miss
+    EXPECT_TRUE(Error());
+    EXPECT_EQ(Exec(Mfspr(3, 61)), 0xDEA0DEA0u);
+    EXPECT_EQ(Exec(Mfspr(3, 62)), 0xE5E5E5E5u);
+}
+
 TEST_F(ExecTest, UnknownInstructionSetsTheErrorBit) {
     Exec(0x00000000);
     EXPECT_TRUE(Error());
