@@ -13,20 +13,6 @@ using platform::detail::WindowKind;
 
 namespace {
 
-// Enables or disables a window; returns whether it was enabled.
-bool SetEnabled(HWND hwnd, bool enabled) {
-    bool was = false;
-    {
-        std::lock_guard lock(ModelMutex());
-        auto model = platform::detail::FindWindowLocked(hwnd);
-        if (!model)
-            return false;
-        was = std::exchange(model->enabled, enabled);
-    }
-    platform::detail::NotifyChanged(hwnd);
-    return was;
-}
-
 // The first control of the dialog that takes the focus: a tab stop, visible and enabled.
 HWND FirstTabStop(HWND dialog) {
     std::lock_guard lock(ModelMutex());
@@ -81,7 +67,8 @@ std::intptr_t CDialog::DoModal() {
     const HWND owner = m_pParentWnd
                            ? m_pParentWnd->GetSafeHwnd()
                            : platform::detail::ActiveWindowOf(platform::GetCurrentThreadId());
-    const bool ownerWasEnabled = owner != kNoWindow && SetEnabled(owner, false);
+    const bool ownerWasEnabled =
+        owner != kNoWindow && platform::detail::SetWindowEnabled(owner, false);
     m_modal = true;
     m_endModal = false;
     m_result = -1;
@@ -93,7 +80,7 @@ std::intptr_t CDialog::DoModal() {
         DestroyWindow();
     }
     if (ownerWasEnabled)
-        SetEnabled(owner, true);
+        platform::detail::SetWindowEnabled(owner, true);
     if (owner != kNoWindow)
         platform::detail::Activate(owner);
     m_modal = false;

@@ -54,7 +54,7 @@ public:
     void GotoDlgCtrl(CWnd* control);
 
     const MessageMap* GetMessageMap() const override;
-    bool IsModal() const { return m_modal; }
+    bool IsModal() const { return m_modal.load(); }
 
 protected:
     void DefWindowProc(const platform::MSG& msg) override;
@@ -65,7 +65,7 @@ private:
 
     int m_templateId;
     CWnd* m_pParentWnd;
-    bool m_modal = false;
+    std::atomic<bool> m_modal{false}; // read by EndDialog from any thread
     std::atomic<bool> m_endModal{false};
     std::atomic<std::intptr_t> m_result{-1};
 };

@@ -75,19 +75,6 @@ int PresentBox(const MessageBoxRequest& request) {
     return answer;
 }
 
-bool SetEnabled(HWND hwnd, bool enabled) {
-    bool was = false;
-    {
-        std::lock_guard lock(detail::ModelMutex());
-        auto model = detail::FindWindowLocked(hwnd);
-        if (!model)
-            return false;
-        was = std::exchange(model->enabled, enabled);
-    }
-    detail::NotifyChanged(hwnd);
-    return was;
-}
-
 } // namespace
 
 Renderer& InitWindowLayer(std::string_view renderer) {
@@ -113,10 +100,10 @@ void ShutdownWindowLayer() {
 
 void detail::WithOwnerDisabled(HWND owner, const std::function<void()>& body) {
     const bool own = owner != kNoWindow && WindowOwnerThread(owner) == GetCurrentThreadId();
-    const bool wasEnabled = own && SetEnabled(owner, false);
+    const bool wasEnabled = own && detail::SetWindowEnabled(owner, false);
     body();
     if (wasEnabled)
-        SetEnabled(owner, true);
+        detail::SetWindowEnabled(owner, true);
 }
 
 } // namespace platform

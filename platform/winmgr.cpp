@@ -315,6 +315,19 @@ void ClickButton(HWND control) {
     Notify(control, BN_CLICKED);
 }
 
+bool SetWindowEnabled(HWND hwnd, bool enabled) {
+    bool was = false;
+    {
+        std::lock_guard lock(ModelMutex());
+        auto model = FindWindowLocked(hwnd);
+        if (!model)
+            return false;
+        was = std::exchange(model->enabled, enabled);
+    }
+    NotifyChanged(hwnd);
+    return was;
+}
+
 bool IsUsable(HWND hwnd) {
     std::lock_guard lock(ModelMutex());
     auto model = FindWindowLocked(hwnd);

@@ -46,6 +46,9 @@ void MoveFocus(HWND control);
 // the BN_CLICKED notification. Owner thread only.
 void ClickButton(HWND control);
 
+// Enables or disables a window; returns whether it was enabled (false when it does not exist).
+bool SetWindowEnabled(HWND hwnd, bool enabled);
+
 // Whether the operator can reach a window: it and its dialog exist, are visible and enabled.
 bool IsUsable(HWND hwnd);
 
