@@ -179,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
               {16, kCode + 0xB8},
               {18, 0xFFFFFFFC},
               {19, kCode + 0xB8}}},
+        Case{"crlogic", {{4, 0xA98A0000}, {6, 0x198A0008}, {9, 1}, {10, 2}, {11, 0}}},
         Case{"update", {{5, 0x40002002},  {6, 0x40002002},  {7, 0xFFFFAABB},  {8, 0x40002003},
                         {10, 0x40002003}, {11, 0xBB},       {13, 0x40002008}, {14, 0x40002008},
                         {15, 0x8899AABB}, {17, 0x4000200A}, {18, 0xFFFFAABB}, {19, 0x4000200A},
@@ -235,6 +236,39 @@ TEST_F(CoreTest, FetchInAnotherAddressSpaceTakesTheInstructionTlbMiss) {
     EXPECT_EQ(r.pc, handlerEnd);
     EXPECT_EQ(vt::Gpr(4, board), kCode);
     EXPECT_EQ(vt::Spr(27, board), 0x20u); // SRR1: the MSR at the fault
+}
+
+struct InterruptCase {
+    const char* snippet;
+    std::uint32_t vector; // IVPR | IVORn
+    std::uint32_t srr0;   // offset from the code
+    std::uint32_t esr;
+};
+
+class InterruptTest : public CoreTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptTest, VectorsWithSrr0AndEsr) {
+    const std::uint32_t handlerEnd = Load("handler", GetParam().vector);
+    vt::SetSpr(62, 0xFFFFFFFF, board); // ESR: to see what the interrupt writes
+    Load(GetParam().snippet, kCode);
+    RunTo(handlerEnd);
+    EXPECT_EQ(vt::Gpr(4, board), kCode + GetParam().srr0);
+    EXPECT_EQ(vt::Gpr(5, board), GetParam().esr);
+}
+
+INSTANTIATE_TEST_SUITE_P(GnuAs, InterruptTest,
+                         ::testing::Values(InterruptCase{"syscall", 0x40000080, 8, 0xFFFFFFFF},
+                                           InterruptCase{"trap", 0x40000060, 4, 0x02000000},
+                                           InterruptCase{"trapi", 0x40000060, 8, 0x02000000}),
+                         [](const ::testing::TestParamInfo<InterruptCase>& param) {
+                             return std::string(param.param.snippet);
+                         });
+
+TEST_F(CoreTest, RfiTakesPcFromSrr0AndMsrFromSrr1) {
+    Load("rfi", kCode);
+    RunTo(kCode + 0x1C);
+    EXPECT_EQ(vt::Gpr(3, board), 7u);
+    EXPECT_EQ(vt::Msr(board), 0x200u);
 }
 
 TEST_F(CoreTest, UnmappedLoadTakesTheDataTlbMiss) {
