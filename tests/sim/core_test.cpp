@@ -179,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
               {16, kCode + 0xB8},
               {18, 0xFFFFFFFC},
               {19, kCode + 0xB8}}},
+        Case{"reserve", {{5, 0x56}, {6, 0x20000000}, {7, 0x56}}},
         Case{"crlogic", {{4, 0xA98A0000}, {6, 0x198A0008}, {9, 1}, {10, 2}, {11, 0}}},
         Case{"update", {{5, 0x40002002},  {6, 0x40002002},  {7, 0xFFFFAABB},  {8, 0x40002003},
                         {10, 0x40002003}, {11, 0xBB},       {13, 0x40002008}, {14, 0x40002008},
@@ -259,7 +260,9 @@ TEST_P(InterruptTest, VectorsWithSrr0AndEsr) {
 INSTANTIATE_TEST_SUITE_P(GnuAs, InterruptTest,
                          ::testing::Values(InterruptCase{"syscall", 0x40000080, 8, 0xFFFFFFFF},
                                            InterruptCase{"trap", 0x40000060, 4, 0x02000000},
-                                           InterruptCase{"trapi", 0x40000060, 8, 0x02000000}),
+                                           InterruptCase{"trapi", 0x40000060, 8, 0x02000000},
+                                           InterruptCase{"misload", 0x40000050, 8, 0},
+                                           InterruptCase{"misstore", 0x40000050, 8, 0x00800000}),
                          [](const ::testing::TestParamInfo<InterruptCase>& param) {
                              return std::string(param.param.snippet);
                          });
