@@ -143,6 +143,41 @@ private:
     HWND m_dialog;
 };
 
+// Boxes and file dialogs handed to the GUI thread and not answered yet. Each is answered
+// once: by the operator, or with its fallback (OK, cancelled) when the renderer closes before.
+class PendingAnswers {
+public:
+    // Registers the fallback of a new request; nullopt once the renderer has closed.
+    std::optional<std::uint64_t> Add(std::function<void()> fallback) {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return std::nullopt;
+        m_pending.emplace(++m_next, std::move(fallback));
+        return m_next;
+    }
+    // True the first time for a request still pending: its answer is the caller's to give.
+    bool Take(std::uint64_t id) {
+        std::lock_guard lock(m_mutex);
+        return m_pending.erase(id) != 0;
+    }
+    // Refuses later requests and hands over the fallbacks of those still pending.
+    std::vector<std::function<void()>> Close() {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        std::vector<std::function<void()>> fallbacks;
+        for (auto& [id, fallback] : m_pending)
+            fallbacks.push_back(std::move(fallback));
+        m_pending.clear();
+        return fallbacks;
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_closed = false;
+    std::uint64_t m_next = 0;
+    std::map<std::uint64_t, std::function<void()>> m_pending;
+};
+
 class QtRenderer final : public Renderer {
 public:
     QtRenderer() {
@@ -168,13 +203,14 @@ public:
     }
 
     void ShowMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override {
-        if (m_stopping) {
+        const auto id = m_answers.Add([done] { done(IDOK); });
+        if (!id) {
             done(IDOK);
             return;
         }
         QMetaObject::invokeMethod(
             m_app,
-            [request, done = std::move(done)] {
+            [this, id = *id, request, done = std::move(done)] {
                 const QMessageBox::Icon icon =
                     (request.type & 0xF0) == MB_ICONERROR     ? QMessageBox::Critical
                     : (request.type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning
@@ -183,7 +219,10 @@ public:
                                             QMessageBox::Ok);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->setWindowFlag(Qt::WindowStaysOnTopHint);
-                QObject::connect(box, &QMessageBox::finished, [done](int) { done(IDOK); });
+                QObject::connect(box, &QMessageBox::finished, [this, id, done](int) {
+                    if (m_answers.Take(id))
+                        done(IDOK);
+                });
                 box->show();
             },
             Qt::QueuedConnection);
@@ -191,13 +230,14 @@ public:
 
     void ShowFileDialog(const FileDialogRequest& request,
                         std::function<void(std::optional<std::string>)> done) override {
-        if (m_stopping) {
+        const auto id = m_answers.Add([done] { done(std::nullopt); });
+        if (!id) {
             done(std::nullopt);
             return;
         }
         QMetaObject::invokeMethod(
             m_app,
-            [request, done = std::move(done)] {
+            [this, id = *id, request, done = std::move(done)] {
                 auto* dialog = new QFileDialog(nullptr, ToQt(request.title));
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -222,20 +262,26 @@ public:
                     dialog->setNameFilters(filters);
                 if (!request.fileName.empty())
                     dialog->selectFile(ToQt(request.fileName));
-                QObject::connect(dialog, &QFileDialog::finished, [dialog, done](int result) {
-                    const QStringList chosen = dialog->selectedFiles();
-                    if (result == QDialog::Accepted && !chosen.isEmpty())
-                        done(FromQt(chosen.first()));
-                    else
-                        done(std::nullopt);
-                });
+                QObject::connect(dialog, &QFileDialog::finished,
+                                 [this, id, dialog, done](int result) {
+                                     if (!m_answers.Take(id))
+                                         return;
+                                     const QStringList chosen = dialog->selectedFiles();
+                                     if (result == QDialog::Accepted && !chosen.isEmpty())
+                                         done(FromQt(chosen.first()));
+                                     else
+                                         done(std::nullopt);
+                                 });
                 dialog->show();
             },
             Qt::QueuedConnection);
     }
 
-    // Runs work on the GUI thread, after the pending changes, and waits for it.
+    // Runs work on the GUI thread, after the pending changes, and waits for it; nothing once
+    // the renderer has stopped.
     void RunOnGui(const std::function<void()>& work) {
+        if (m_stopping)
+            return;
         QMetaObject::invokeMethod(
             m_app,
             [this, &work] {
@@ -260,17 +306,27 @@ public:
 
     void Shutdown() override { Stop(true); }
 
-    // Ends Qt's event loop, closing every mirror first when Qt's own objects are still there
-    // (not so once the process has begun to exit). The GUI thread then rests until the
-    // process ends.
+    // Ends Qt's event loop. With closeWindows (Qt's own objects are still there, not so once
+    // the process has begun to exit) it then closes every window it shows and answers the
+    // boxes and file dialogs still open, or not shown yet, as if they were cancelled, so no
+    // thread waits for them. The GUI thread then rests until the process ends.
     void Stop(bool closeWindows) {
-        std::unique_lock lock(m_startMutex);
-        if (m_stopping.exchange(true))
-            return;
-        m_closeWindows = closeWindows;
-        QMetaObject::invokeMethod(
-            m_app, [] { QApplication::quit(); }, Qt::QueuedConnection);
-        m_started.wait(lock, [&] { return m_stopped; });
+        std::vector<std::function<void()>> unanswered;
+        {
+            std::unique_lock lock(m_startMutex);
+            if (m_stopping.exchange(true))
+                return;
+            m_closeWindows = closeWindows;
+            unanswered = m_answers.Close();
+            // exit, not quit: Qt's quit first asks every window to close, and a mirror turns
+            // that into input for its owner thread and stays, which would refuse the quit.
+            QMetaObject::invokeMethod(
+                m_app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            m_started.wait(lock, [&] { return m_stopped; });
+        }
+        if (closeWindows)
+            for (const auto& answer : unanswered)
+                answer();
     }
 
 private:
@@ -291,6 +347,9 @@ private:
             for (auto& [hwnd, mirror] : m_mirrors)
                 delete mirror.window;
             m_mirrors.clear();
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(widget) || qobject_cast<QFileDialog*>(widget))
+                    delete widget;
         }
         m_stopped = true;
         m_started.notify_all();
@@ -668,6 +727,7 @@ private:
     std::mutex m_dirtyMutex;
     std::set<HWND> m_dirty;
     std::map<HWND, Mirror> m_mirrors; // GUI thread only
+    PendingAnswers m_answers;
 };
 
 std::atomic<QtRenderer*>& Instance() {
