@@ -7,12 +7,14 @@
 #include "platform/filedlg.h"
 #include "platform/input.h"
 #include "platform/registry.h"
+#include "platform/render/operator.h"
 #include "platform/resources.h"
 #include "platform/winmgr.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QFrame>
@@ -892,6 +894,45 @@ bool AnswerFileDialog(const std::optional<std::string>& path) {
         static_cast<QDialog*>(dialog)->accept(); // the dialog checks the name first
     });
     return answered;
+}
+
+} // namespace platform::render
+
+namespace platform::render {
+
+bool OpenSystemMenu(HWND dialog) {
+    QtRenderer* qt = Instance().load();
+    if (!qt)
+        return false;
+    bool posted = false;
+    qt->RunOnGui([&] {
+        if (QWidget* window = qt->WindowOf(dialog)) {
+            // Posted: the menu runs a loop of its own until it closes.
+            QCoreApplication::postEvent(
+                window, new QContextMenuEvent(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                              window->mapToGlobal(QPoint(10, 10))));
+            posted = true;
+        }
+    });
+    if (!posted)
+        return false;
+    return ScriptedOperator().WaitUntil([&] {
+        bool shown = false;
+        qt->RunOnGui([&] { shown = QApplication::activePopupWidget() != nullptr; });
+        return shown;
+    });
+}
+
+bool CloseMenu() {
+    QtRenderer* qt = Instance().load();
+    if (!qt)
+        return false;
+    bool closed = false;
+    qt->RunOnGui([&] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            closed = popup->close();
+    });
+    return closed;
 }
 
 } // namespace platform::render

@@ -21,6 +21,10 @@ std::string MirroredText(HWND dialog, int controlId);
 bool ClickMirror(HWND dialog, int controlId);
 enum class MirrorKey { Enter, Escape };
 bool PressKeyOnMirror(HWND dialog, MirrorKey key);
+// Opens the system menu of a mirror, as a right click on it does, and returns once the menu is
+// shown (false when the dialog has no mirror or no menu came up); CloseMenu closes it again.
+bool OpenSystemMenu(HWND dialog);
+bool CloseMenu();
 // Presses OK on an open message box; its text, or nothing when no box is open.
 std::optional<std::string> AcceptMessageBox();
 

@@ -250,6 +250,7 @@ struct QtFileDialogCase {
     bool confirmOverwrite;
     const char* typed;  // in a fresh folder that holds only "image.bin"
     const char* chosen; // what the program gets
+    friend void PrintTo(const QtFileDialogCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class QtFileDialogTest : public QtRenderTest,
@@ -303,3 +304,23 @@ INSTANTIATE_TEST_SUITE_P(
         QtFileDialogCase{"save_with_prompt", FALSE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "bin",
                          false, true, "fresh", "fresh.bin"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The mirror of a window destroyed while the operator has its system menu open goes only after
+// the menu has closed: the menu's loop runs inside the mirror's own event handling.
+TEST_F(QtRenderTest, WindowDestroyedWhileItsSystemMenuIsOpen) {
+    CDialog dialog(windowtest::kMainTemplate);
+    ASSERT_TRUE(dialog.Create(windowtest::kMainTemplate));
+    dialog.SetDlgItemText(1012, "menu");
+    dialog.ShowWindow(SW_SHOW);
+    const HWND hwnd = dialog.GetSafeHwnd();
+    ASSERT_TRUE(platform::render::OpenSystemMenu(hwnd));
+    dialog.DestroyWindow();
+    EXPECT_EQ(platform::render::MirroredText(hwnd, 1012), "") << "the mirror is gone at once";
+    ASSERT_TRUE(platform::render::CloseMenu());
+    // The GUI thread goes on with the other windows.
+    CDialog next(windowtest::kChildTemplate);
+    ASSERT_TRUE(next.Create(windowtest::kChildTemplate));
+    next.SetDlgItemText(1002, "after");
+    next.ShowWindow(SW_SHOW);
+    EXPECT_EQ(platform::render::MirroredText(next.GetSafeHwnd(), 1002), "after");
+}
