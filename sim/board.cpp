@@ -43,7 +43,11 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     if (!in) {
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false; // a read error (a directory, say) surfaces as an exception here
+    }
     return !in.bad();
 }
 

@@ -142,6 +142,19 @@ TEST_F(EnvironmentTest, BadFilesFallBackToTheDefaultWithAClearError) {
     EXPECT_NE(error.find("larger than the flash"), std::string::npos) << error;
 }
 
+TEST_F(EnvironmentTest, ADirectoryForAFileIsAnErrorNotACrash) {
+    vrksim::Board board;
+    std::string error;
+    setenv("VRKSIM_BOARD", ::testing::TempDir().c_str(), 1);
+    EXPECT_FALSE(board.ResetFromEnvironment(&error));
+    EXPECT_NE(error.find("cannot read board file"), std::string::npos) << error;
+
+    WriteFile(path, "part = 8131\nflash_image = " + ::testing::TempDir() + "\n");
+    EXPECT_FALSE(board.ResetFromEnvironment(&error));
+    EXPECT_NE(error.find("cannot read flash image"), std::string::npos) << error;
+    EXPECT_EQ(board.Config().partNumber, 0x8124);
+}
+
 struct Geometry {
     std::uint16_t part;
     std::uint8_t revision;
