@@ -181,6 +181,20 @@ bool DestroyWindowTree(HWND hwnd) {
     return true;
 }
 
+void DestroyThreadWindows() {
+    const ThreadId thread = GetCurrentThreadId();
+    std::vector<HWND> dialogs;
+    {
+        std::lock_guard lock(ModelMutex());
+        for (const auto& model : AllWindowsLocked())
+            if (model->kind == WindowKind::Dialog && model->owner == thread && !model->destroying)
+                dialogs.push_back(model->hwnd);
+    }
+    // A dialog already gone with its owner is skipped.
+    for (HWND dialog : dialogs)
+        DestroyWindowTree(dialog);
+}
+
 void Deliver(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
     const ThreadId owner = WindowOwnerThread(hwnd);
     if (owner == 0)

@@ -22,6 +22,10 @@ HWND CreateDialogWindows(const DialogTemplate& dialogTemplate, HWND owner, CWnd*
 // destroyed.
 bool DestroyWindowTree(HWND hwnd);
 
+// Destroys the windows that the calling thread still owns, each dialog with the windows it
+// owns and with its destroy handling, as for a thread that is ending.
+void DestroyThreadWindows();
+
 // Runs a window message now when the calling thread owns the window, else posts it to the
 // owner thread.
 void Deliver(HWND hwnd, std::uint32_t message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/layer.h"
 #include "platform/queue.h"
+#include "platform/winmgr.h"
 
 #include <thread>
 
@@ -125,6 +126,9 @@ void CWinThread::ThreadMain(const std::shared_ptr<StartGate>& gate) {
         exitCode = Run();
     else
         exitCode = ExitInstance();
+    // Windows do not outlive their thread (nothing could reach or destroy them later); their
+    // destroy handling runs here, while the thread object still exists.
+    platform::detail::DestroyThreadWindows();
     t_currentThread = nullptr;
 
     if (m_bAutoDelete)

@@ -316,3 +316,50 @@ TEST_F(WindowTest, ThreadMessagesReachTheThreadWhileItsBoxIsOpen) {
     EXPECT_EQ(thread->pingsWhileOpen.load(), 1);
     delete thread;
 }
+
+namespace {
+
+// A thread that ends while it still has a window, as a thread whose loop quits without
+// destroying its popup does.
+class LeavingThread : public CWinThread {
+public:
+    struct Popup : CDialog {
+        explicit Popup(LeavingThread& thread) : CDialog(kPopupTemplate), m_thread(thread) {
+            Create(kPopupTemplate);
+        }
+        const MessageMap* GetMessageMap() const override {
+            static const MessageMap map(CDialog::GetMessageMap(),
+                                        {msgmap::Message(platform::WM_DESTROY, &Popup::OnDestroy)});
+            return &map;
+        }
+        void OnDestroy() {
+            m_thread.destroyedOn = platform::GetCurrentThreadId();
+            delete this;
+        }
+        LeavingThread& m_thread;
+    };
+
+    BOOL InitInstance() override {
+        auto* popup = new Popup(*this);
+        popup->ShowWindow(SW_SHOW);
+        popupHwnd = popup->GetSafeHwnd();
+        return FALSE;
+    }
+    std::atomic<HWND> popupHwnd{kNoWindow};
+    std::atomic<platform::ThreadId> destroyedOn{0};
+};
+
+} // namespace
+
+TEST_F(WindowTest, WindowsOfAThreadThatEndsAreDestroyedOnThatThread) {
+    auto* thread = new LeavingThread;
+    thread->m_bAutoDelete = false;
+    ASSERT_TRUE(thread->CreateThread());
+    const platform::ThreadId id = thread->m_nThreadID;
+    EXPECT_EQ(WaitForSingleObject(thread->m_hThread, INFINITE), WAIT_OBJECT_0);
+    const HWND popup = thread->popupHwnd.load();
+    ASSERT_NE(popup, kNoWindow);
+    EXPECT_FALSE(op.Exists(popup)) << "no window outlives the thread that owns it";
+    EXPECT_EQ(thread->destroyedOn.load(), id) << "its destroy handling ran on its thread";
+    delete thread;
+}
