@@ -477,6 +477,7 @@ struct FileDialogCase {
     const char* defaultExtension;
     const char* answer;
     std::string path, file, ext, title;
+    friend void PrintTo(const FileDialogCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FileDialogTest : public WindowTest, public ::testing::WithParamInterface<FileDialogCase> {};
