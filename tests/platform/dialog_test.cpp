@@ -593,3 +593,97 @@ TEST_F(WindowTest, ApplicationIsNamedAfterTheExecutableAndRunsInitInstance) {
     EXPECT_EQ(app.ranOn, platform::GetCurrentThreadId());
     EXPECT_EQ(AfxGetThread(), &app);
 }
+
+namespace {
+
+// A modal dialog whose "Ask" button runs a second modal dialog; that one's "Ask" button ends
+// both: the outer dialog from inside the inner one's handler.
+class OuterDialog : public CDialog {
+public:
+    OuterDialog() : CDialog(kMainTemplate) {}
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map(CDialog::GetMessageMap(),
+                                    {msgmap::Clicked(1001, &OuterDialog::OnInner)});
+        return &map;
+    }
+    void OnInner();
+    std::atomic<std::intptr_t> innerResult{0};
+    std::atomic<bool> outerStillRunning{false};
+};
+
+class InnerDialog : public CDialog {
+public:
+    explicit InnerDialog(OuterDialog& outer) : CDialog(kChildTemplate), m_outer(outer) {}
+    const MessageMap* GetMessageMap() const override {
+        static const MessageMap map(CDialog::GetMessageMap(),
+                                    {msgmap::Clicked(1001, &InnerDialog::OnEndBoth)});
+        return &map;
+    }
+    void OnEndBoth() {
+        m_outer.EndDialog(7);
+        EndDialog(8);
+    }
+
+private:
+    OuterDialog& m_outer;
+};
+
+void OuterDialog::OnInner() {
+    InnerDialog inner(*this);
+    innerResult = inner.DoModal();
+    // The outer loop ends once this handler returns, not before.
+    outerStillRunning = GetSafeHwnd() != kNoWindow;
+}
+
+} // namespace
+
+TEST_F(WindowTest, EndDialogFromANestedDialogsHandlerEndsTheOuterOneAfterIt) {
+    std::atomic<std::intptr_t> inner{0};
+    std::atomic<bool> stillRunning{false};
+    AppThread<std::intptr_t> app([&] {
+        CDialog main(kRadioTemplate);
+        main.Create(kRadioTemplate);
+        main.ShowWindow(SW_SHOW);
+        OuterDialog outer;
+        const auto result = outer.DoModal();
+        inner = outer.innerResult.load();
+        stillRunning = outer.outerStillRunning.load();
+        return result + (main.IsWindowEnabled() ? 100 : 0);
+    });
+    const HWND main = op.WaitForWindow("Radio Test");
+    const HWND outer = op.WaitForWindow("Main Test");
+    EXPECT_FALSE(op.IsEnabled(main));
+    ASSERT_TRUE(op.Click(outer, 1001));
+    const HWND innerHwnd = op.WaitForWindow("Child Test");
+    ASSERT_NE(innerHwnd, kNoWindow);
+    EXPECT_EQ(op.Owner(innerHwnd), outer);
+    EXPECT_FALSE(op.IsEnabled(outer)) << "each modal dialog disables its own owner";
+    EXPECT_FALSE(op.IsEnabled(main));
+    ASSERT_TRUE(op.Click(innerHwnd, 1001));
+    EXPECT_EQ(app.Result(), 7 + 100) << "the outer dialog's result, its owner enabled again";
+    EXPECT_EQ(inner.load(), 8);
+    EXPECT_TRUE(stillRunning.load());
+    EXPECT_FALSE(op.Exists(outer));
+    EXPECT_FALSE(op.Exists(innerHwnd));
+}
+
+TEST_F(WindowTest, EndDialogFromAnotherThreadEndsTheModalLoop) {
+    std::atomic<CDialog*> running{nullptr};
+    AppThread<std::intptr_t> app([&] {
+        struct Published : CDialog {
+            explicit Published(std::atomic<CDialog*>& slot)
+                : CDialog(kChildTemplate), m_slot(slot) {}
+            BOOL OnInitDialog() override {
+                m_slot = this;
+                return CDialog::OnInitDialog();
+            }
+            std::atomic<CDialog*>& m_slot;
+        } dialog(running);
+        return dialog.DoModal();
+    });
+    const HWND dialog = op.WaitForWindow("Child Test");
+    ASSERT_NE(dialog, kNoWindow);
+    running.load()->EndDialog(5);
+    EXPECT_EQ(app.Result(), 5);
+    EXPECT_FALSE(op.Exists(dialog));
+}
