@@ -82,10 +82,12 @@ Renderer& InitWindowLayer(std::string_view renderer) {
     if (Renderer* chosen = RendererPointer().load())
         return *chosen;
     Renderer* chosen = MakeRenderer(ChosenName(renderer)).release();
+    // Published before the presenter that uses it: a box shown by another thread meanwhile
+    // must find the renderer, not be answered unseen.
+    RendererPointer() = chosen;
     detail::SetChangeListener([chosen](HWND hwnd) { chosen->WindowChanged(hwnd); });
     SetMessageBoxPresenter(PresentBox);
     SetActiveWindowQuery([] { return detail::ActiveWindowOf(GetCurrentThreadId()); });
-    RendererPointer() = chosen;
     return *chosen;
 }
 
