@@ -54,7 +54,6 @@ public:
     void GotoDlgCtrl(CWnd* control);
 
     const MessageMap* GetMessageMap() const override;
-    bool IsModal() const { return m_modal.load(); }
 
 protected:
     void DefWindowProc(const platform::MSG& msg) override;

@@ -236,14 +236,6 @@ HWND FindControl(HWND dialog, int id) {
     return kNoWindow;
 }
 
-HWND TopLevelOf(HWND hwnd) {
-    std::lock_guard lock(ModelMutex());
-    auto model = FindWindowLocked(hwnd);
-    if (!model)
-        return kNoWindow;
-    return model->kind == WindowKind::Dialog ? hwnd : model->parent;
-}
-
 void Activate(HWND dialog) {
     static std::uint64_t counter = 0;
     std::lock_guard lock(ModelMutex());

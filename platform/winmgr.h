@@ -34,8 +34,6 @@ void Notify(HWND control, std::uint16_t code);
 
 // The control with an id in a dialog, or 0.
 HWND FindControl(HWND dialog, int id);
-// The dialog of a control, or the window itself when it is a dialog.
-HWND TopLevelOf(HWND hwnd);
 
 // Activation: the active window of a thread is its most recently activated dialog that is
 // visible, enabled and not being destroyed.
