@@ -13,9 +13,17 @@
 #include "target/debugport.h"
 #include "target/unitppcnexus.h"
 #include "ui/aboutdlg.h"
+#include "ui/blankcheckdlg.h"
+#include "ui/erasedlg.h"
+#include "ui/filldlg.h"
+#include "ui/memorywindowdlg.h"
+#include "ui/operationguard.h"
+#include "ui/programdlg.h"
 #include "ui/scriptctrldlg.h"
 #include "ui/settings.h"
 #include "ui/targetconfigdlg.h"
+#include "ui/uploaddlg.h"
+#include "ui/verifydlg.h"
 
 #include <filesystem>
 #include <memory>
@@ -141,6 +149,10 @@ void CFlasherDlg::EnableOperationButtons(BOOL enable) {
 }
 
 void CFlasherDlg::OnResetCpu() {
+    // A connect's box has no owner, so this window takes clicks while one is open.
+    const OperationGuard guard(m_bBusy);
+    if (!guard.Entered())
+        return;
     if (!bStartupReset) {
         AppendActivityLine("Reset CPU button clicked.");
         FreeFlashLayout(pFlashLayout); // clears pFlashLayout
@@ -242,12 +254,65 @@ void CFlasherDlg::OnScriptControl() {
     delete m_pScriptCtrlDlg;
 }
 
-// The operation windows open from these buttons once they exist; until then a click does
-// nothing.
-void CFlasherDlg::OnProgramFlash() {}
-void CFlasherDlg::OnEraseFlash() {}
-void CFlasherDlg::OnFill() {}
-void CFlasherDlg::OnUploadFlash() {}
-void CFlasherDlg::OnVerifyFlash() {}
-void CFlasherDlg::OnMemoryWindow() {}
-void CFlasherDlg::OnBlankCheck() {}
+bool CFlasherDlg::PassLinkCheck() {
+    const int link = CheckTargetLink();
+    if (link == LINK_OK)
+        return true;
+    EnableOperationButtons(FALSE);
+    if (link == LINK_NO_DEVICE) {
+        MessageBox("Could not establish communication with device!", {}, MB_OK | MB_ICONWARNING);
+        AppendActivityLine("ERROR: Could not establish communication with device.");
+    } else {
+        MessageBox("Debug mode not detected!", {}, MB_OK | MB_ICONWARNING);
+        AppendActivityLine("ERROR: Debug mode not detected!");
+    }
+    return false;
+}
+
+template <class Dialog, class... Args>
+void CFlasherDlg::RunOperationWindow(Dialog*& member, const char* openingLine, Args... args) {
+    const OperationGuard guard(m_bBusy);
+    if (!guard.Entered() || !PassLinkCheck())
+        return;
+    AppendActivityLine(openingLine);
+    member = new Dialog(nullptr, args...);
+    member->DoModal();
+    delete member;
+    member = nullptr;
+}
+
+void CFlasherDlg::OnProgramFlash() {
+    RunOperationWindow(m_pProgramDlg, "Program window opened.", m_pProgrammer);
+}
+
+void CFlasherDlg::OnEraseFlash() {
+    RunOperationWindow(m_pEraseDlg, "Erase window opened.", m_pProgrammer, m_pTarget);
+}
+
+void CFlasherDlg::OnFill() {
+    RunOperationWindow(m_pFillDlg, "Fill window opened.", m_pProgrammer);
+}
+
+void CFlasherDlg::OnUploadFlash() {
+    RunOperationWindow(m_pUploadDlg, "Upload window opened.", m_pProgrammer);
+}
+
+void CFlasherDlg::OnVerifyFlash() {
+    RunOperationWindow(m_pVerifyDlg, "Verify window opened.", m_pProgrammer);
+}
+
+void CFlasherDlg::OnBlankCheck() {
+    RunOperationWindow(m_pBlankCheckDlg, "Blank check window opened.", m_pProgrammer, m_pTarget);
+}
+
+// Modeless and one at a time: the window deletes itself when it closes and clears
+// bMemoryWindowOpen then. The link check runs even while the window is open.
+void CFlasherDlg::OnMemoryWindow() {
+    const OperationGuard guard(m_bBusy);
+    if (!guard.Entered() || !PassLinkCheck() || bMemoryWindowOpen)
+        return;
+    AppendActivityLine("Memory window opened.");
+    m_pMemoryWindowDlg = new CMemoryWindowDlg(nullptr, m_pProgrammer);
+    m_pMemoryWindowDlg->ShowWindow(SW_SHOWNORMAL);
+    bMemoryWindowOpen = 1;
+}

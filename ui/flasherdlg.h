@@ -89,4 +89,15 @@ public:
     void BuildFlashLayout(std::int32_t partCode);
     // Enables or disables the seven operation buttons together.
     void EnableOperationButtons(BOOL enable);
+
+private:
+    // The link check in front of every operation button: true when the target answers in
+    // debug mode; otherwise the buttons are disabled, the box and the error line shown.
+    bool PassLinkCheck();
+    // The frame of a modal operation window: link check, opening line, create, run, delete.
+    template <class Dialog, class... Args>
+    void RunOperationWindow(Dialog*& member, const char* openingLine, Args... args);
+
+    // An identification, a link check or an operation window is running on the main thread.
+    bool m_bBusy = false;
 };
