@@ -4,7 +4,8 @@
 #include "engine/flashprogrammer.h"
 #include "engine/startupdir.h"
 #include "engine/targetdescription.h"
-#include "recorders.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/engine_globals.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -35,22 +36,16 @@ constexpr const char* kK3mbBlank = "blank_check_k3mb_3.2.2.out.mot";
 class AlgorithmFileChoice : public ::testing::TestWithParam<FileCase> {
 protected:
     void SetUp() override {
-        m_savedDir = strStartupDir;
-        m_savedVersion = nFlashVersion;
         m_dir = std::filesystem::temp_directory_path() /
                 ("flash-empty-startup-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         strStartupDir = m_dir.string();
     }
-    void TearDown() override {
-        std::filesystem::remove_all(m_dir);
-        strStartupDir = m_savedDir;
-        nFlashVersion = m_savedVersion;
-    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     // The path the load tried, from the reader's box.
     std::string TriedPath(int operation) {
-        flashtest::BoxRecorder boxes;
+        testsupport::BoxRecorder boxes;
         CTargetDescription target;
         CFlashProgrammer engine(&target);
         EXPECT_EQ(engine.LoadAlgorithm(operation), ALGORITHM_LOAD_FAILED);
@@ -65,9 +60,8 @@ protected:
     }
 
 private:
+    testsupport::EngineGlobalsGuard m_globals;
     std::filesystem::path m_dir;
-    std::string m_savedDir;
-    std::int32_t m_savedVersion = 0;
 };
 
 TEST_P(AlgorithmFileChoice, EachOperationLoadsItsFile) {

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "target/debugport.h"
 #include "test_clock.h"
+#include "tests/support/clock_scope.h"
 
 #include <atomic>
 #include <fstream>
@@ -141,7 +142,7 @@ TEST_F(RunAlgorithmTest, EachRunIgnoresTheOtherOperationsFlag) {
         bEraseTimeout = false;
         *c.otherFlag = true;
         WatchingClock clock;
-        ClockScope scope(&clock);
+        testsupport::ClockScope scope(&clock);
         std::thread progress([&] {
             while (!clock.started)
                 std::this_thread::yield();
@@ -167,7 +168,7 @@ TEST_F(RunAlgorithmTest, HitIsReportedBeforeATimeoutSeenInTheSamePass) {
             bProgramTimeout = true;
             bEraseTimeout = true;
         };
-        ClockScope scope(&clock);
+        testsupport::ClockScope scope(&clock);
         EXPECT_EQ(engine.RunAlgorithm(operation), RUN_BREAKPOINT_HIT);
         bProgramTimeout = false;
         bEraseTimeout = false;
@@ -178,7 +179,7 @@ TEST_F(RunAlgorithmTest, BlankCheckTimesOutAtTwentySeconds) {
     model.exits = false;
     WatchingClock clock;
     clock.stepSeconds = 1; // each read one second later than the one before
-    ClockScope scope(&clock);
+    testsupport::ClockScope scope(&clock);
     EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_BLANK_CHECK), RUN_BLANK_CHECK_TIMEOUT);
     EXPECT_EQ(clock.reads, 21); // the start, then one read per pass until 20 s have passed
     EXPECT_FALSE(engine.m_watcher.joinable());
@@ -190,7 +191,7 @@ TEST_F(RunAlgorithmTest, BlankCheckIgnoresBothFlags) {
     bEraseTimeout = true;
     WatchingClock clock;
     clock.stepSeconds = 1;
-    ClockScope scope(&clock);
+    testsupport::ClockScope scope(&clock);
     EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_BLANK_CHECK), RUN_BLANK_CHECK_TIMEOUT);
     EXPECT_EQ(clock.reads, 21);
 }
@@ -199,7 +200,7 @@ TEST_F(RunAlgorithmTest, ProgramAndEraseRunsReadTheClockOnce) {
     model.exits = false;
     WatchingClock clock;
     clock.stepSeconds = 1000;
-    ClockScope scope(&clock);
+    testsupport::ClockScope scope(&clock);
     bProgramTimeout = true;
     EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_PROGRAM_TIMEOUT);
     EXPECT_EQ(clock.reads, 1);

@@ -3,6 +3,7 @@
 #include "engine/startupdir.h"
 #include "fake_engine.h"
 #include "test_clock.h"
+#include "tests/support/clock_scope.h"
 
 #include <ostream>
 
@@ -138,7 +139,7 @@ TEST_F(BlankCheckTest, TimeoutIsReturnedWithoutABox) {
     model.exits = false;
     WatchingClock clock;
     clock.stepSeconds = 1;
-    ClockScope scope(&clock);
+    testsupport::ClockScope scope(&clock);
     EXPECT_EQ(engine.BlankCheck(0, 8), RUN_BLANK_CHECK_TIMEOUT);
     EXPECT_TRUE(boxes.Boxes().empty());
 }

@@ -125,7 +125,6 @@ void FakeEngineTest::SetUp() {
     platform::EnsureMessageQueue();
     m_self = platform::GetCurrentThreadId();
     Posts(); // nothing left over from an earlier test
-    m_savedStartupDir = strStartupDir;
     strStartupDir = algorithms.Path();
 
     harness.Select(enginetest::Cable::PeParallel, model);
@@ -136,14 +135,6 @@ void FakeEngineTest::SetUp() {
     pFlashLayout->m_dwUsableSize = 0x200000;
     pFlashLayout->m_bContiguous = 1;
     model.debugRegisters[DEBUG_REG_DBCR0] = 0x80000000; // external debug mode, as connected
-    bProgramTimeout = false;
-    bEraseTimeout = false;
-}
-
-void FakeEngineTest::TearDown() {
-    FreeFlashLayout(pFlashLayout);
-    pFlashLayout = nullptr;
-    strStartupDir = m_savedStartupDir;
     bProgramTimeout = false;
     bEraseTimeout = false;
 }

@@ -8,9 +8,11 @@
 #include "engine/progress.h"
 #include "engine/targetdescription.h"
 #include "platform/message.h"
-#include "recorders.h"
 #include "tests/engine/cable_harness.h"
 #include "tests/engine/jtag_model.h"
+#include "tests/support/activity_capture.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/engine_globals.h"
 
 #include <cstdint>
 #include <deque>
@@ -84,7 +86,6 @@ private:
 class FakeEngineTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // The posts since the last call.
     std::vector<Posted> Posts();
@@ -92,17 +93,17 @@ protected:
     std::vector<std::string> Trace() const { return harness.Trace(); }
     int Marks(const CFlashSpace& space) const; // bit k = mark of block k
 
+    testsupport::EngineGlobalsGuard globals;
     AlgorithmTarget model;
     enginetest::CableHarness harness;
     CTargetDescription target;
     CFlashProgrammer engine{&target};
     AlgorithmFolder algorithms;
-    BoxRecorder boxes;
-    ActivityCapture activity;
+    testsupport::BoxRecorder boxes;
+    testsupport::ActivityCapture activity;
 
 private:
     platform::ThreadId m_self = 0;
-    std::string m_savedStartupDir;
 };
 
 } // namespace flashtest

@@ -2,7 +2,7 @@
 #include "engine/flashprogrammer.h"
 #include "engine/targetdescription.h"
 #include "images.h"
-#include "recorders.h"
+#include "tests/support/box_recorder.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -202,7 +202,7 @@ TEST_F(MergeTest, EachMergeMakesANewImage) {
 }
 
 TEST_F(MergeTest, MergedDataBeyondTheBufferAreRefused) {
-    flashtest::BoxRecorder boxes;
+    testsupport::BoxRecorder boxes;
     // 0x2FFFFD + 3 bytes fill the parsed buffer exactly; joining the two needs 2 fill bytes
     // more than the merged buffer holds.
     auto image = MakeSrec({{0x0, 0x2FFFFD}, {0x2FFFFF, 3}});
@@ -219,7 +219,7 @@ TEST_F(MergeTest, MergedDataBeyondTheBufferAreRefused) {
 }
 
 TEST_F(MergeTest, MergedDataFillingTheBufferExactlyAreKept) {
-    flashtest::BoxRecorder boxes;
+    testsupport::BoxRecorder boxes;
     auto image = MakeSrec({{0x0, 0x2FFFFB}, {0x2FFFFD, 3}});
     CSrecData* result = engine.MergeBlocks(image.get());
     ASSERT_NE(result, nullptr);
@@ -231,7 +231,7 @@ TEST_F(MergeTest, MergedDataFillingTheBufferExactlyAreKept) {
 // smaller. Such blocks overlap, which the dialogs refuse before any merge; joined here they
 // would need a negative gap, so the merge refuses them rather than write past its buffer.
 TEST_F(MergeTest, EqualStartsKeepTheirOrderAndOverlappingJoinsAreRefused) {
-    flashtest::BoxRecorder boxes;
+    testsupport::BoxRecorder boxes;
     auto image = MakeSrec({{0x2000, 2}, {0x1000, 4}, {0x1000, 2}});
     EXPECT_EQ(engine.MergeBlocks(image.get()), nullptr);
     EXPECT_EQ(Ranges(*image), (Ranges_t{{0x1000, 0x1004}, {0x1000, 0x1002}, {0x2000, 0x2002}}));

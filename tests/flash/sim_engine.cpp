@@ -49,10 +49,6 @@ std::vector<std::uint8_t> BoardMemory(std::uint32_t address, std::uint32_t count
 }
 
 void SimEngineBase::Start(const vrksim::BoardConfig& config) {
-    if (!m_started) {
-        m_savedStartupDir = strStartupDir;
-        m_started = true;
-    }
     CloseCable();
     vrksim::TheBoard().Reset(config);
     vrksim::TheBoard().ResetCounters();
@@ -69,17 +65,10 @@ void SimEngineBase::Reconnect() {
 
 void SimEngineBase::TearDown() {
     CloseCable();
-    if (pFlashLayout != nullptr) {
-        FreeFlashLayout(pFlashLayout);
-        pFlashLayout = nullptr;
-    }
-    strStartupDir = m_savedStartupDir;
     if (!m_algorithmCopy.empty()) {
         std::filesystem::remove_all(m_algorithmCopy);
         m_algorithmCopy.clear();
     }
-    bProgramTimeout = false;
-    bEraseTimeout = false;
 }
 
 // The engine opens algorithm files exclusively, as the program does; test processes that run

@@ -6,9 +6,11 @@
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
 #include "engine/targetdescription.h"
-#include "recorders.h"
 #include "sim/board.h"
 #include "tests/engine/cables.h"
+#include "tests/support/activity_capture.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/engine_globals.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,17 +50,16 @@ protected:
     void UseTestAlgorithms(const std::string& folder);
     void UseRealAlgorithms();
 
+    testsupport::EngineGlobalsGuard globals;
     CTargetDescription target;
     CFlashProgrammer engine{&target};
-    BoxRecorder boxes;
-    ActivityCapture activity;
+    testsupport::BoxRecorder boxes;
+    testsupport::ActivityCapture activity;
 
 private:
     void UseAlgorithmsFrom(const std::filesystem::path& folder);
 
-    std::string m_savedStartupDir;
     std::filesystem::path m_algorithmCopy;
-    bool m_started = false;
 };
 
 // The same, once per cable.

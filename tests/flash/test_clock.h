@@ -28,16 +28,4 @@ public:
     int stepSeconds = 0;
 };
 
-// Installs a clock while alive.
-class ClockScope {
-public:
-    explicit ClockScope(platform::Clock* clock) : m_previous(platform::SetClock(clock)) {}
-    ~ClockScope() { platform::SetClock(m_previous); }
-    ClockScope(const ClockScope&) = delete;
-    ClockScope& operator=(const ClockScope&) = delete;
-
-private:
-    platform::Clock* m_previous;
-};
-
 } // namespace flashtest
