@@ -1,6 +1,8 @@
 // The engine's activity-list helpers: append one line, then keep the newest five in view.
 #include "engine/activitylist.h"
 #include "platform/listbox.h"
+#include "tests/support/activity_capture.h"
+#include "tests/support/engine_globals.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -9,9 +11,8 @@ namespace {
 
 class ActivityList : public ::testing::Test {
 protected:
-    void SetUp() override { pActivityList = &list; }
-    void TearDown() override { pActivityList = nullptr; }
-    CListBox list;
+    testsupport::ActivityCapture activity;
+    CListBox& list = activity.List();
 };
 
 TEST_F(ActivityList, AppendsWholeLinesAndScrollsTheNewestFiveIntoView) {
@@ -41,6 +42,7 @@ TEST_F(ActivityList, ScrollAloneKeepsTheLastFiveInView) {
 }
 
 TEST(ActivityListMissing, DoesNothingWithoutAList) {
+    testsupport::EngineGlobalsGuard globals;
     pActivityList = nullptr;
     AppendActivityLine("nobody reads this");
     ScrollActivityList();

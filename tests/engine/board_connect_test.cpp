@@ -2,17 +2,18 @@
 // library (loaded by name from the build's lib folder): every part and flash version, the
 // MMU, SRAM, vectors and debug status the board is left with, reads by both access kinds,
 // and the failures of an unplugged cable, a core that never halts and a bad shadow row.
-#include "engine/activitylist.h"
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
 #include "engine/targetdescription.h"
 #include "platform/clock.h"
-#include "platform/listbox.h"
-#include "platform/msgbox.h"
 #include "sim/board.h"
 #include "sim/board_impl.h"
 #include "sim/testing.h"
 #include "tests/engine/cables.h"
+#include "tests/support/activity_capture.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/clock_scope.h"
+#include "tests/support/engine_globals.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -62,25 +63,12 @@ Tlb BoardTlb(unsigned entry) {
 class BoardFixture {
 protected:
     void Open(Cable cable) {
-        m_previousPresenter =
-            platform::SetMessageBoxPresenter([this](const platform::MessageBoxRequest& box) {
-                boxes.push_back(box.text);
-                return platform::IDOK;
-            });
-        m_previousClock = platform::SetClock(&clock);
-        pActivityList = &activity;
         enginetest::SelectCableFlags(cable);
         if (cable == Cable::Macraigor) {
             engine.OpenMacraigorCable();
         } else {
             engine.OpenPeCable(cable == Cable::PeUsb);
         }
-    }
-    void Close() {
-        pActivityList = nullptr;
-        platform::SetClock(m_previousClock);
-        platform::SetMessageBoxPresenter(m_previousPresenter);
-        FreeFlashLayout(pFlashLayout);
     }
 
     // The main window's identification: TAP walk, IDCODE, layout by the IDCODE alone (101
@@ -94,24 +82,14 @@ protected:
         return engine.Connect(&idcode);
     }
 
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        for (int i = 0; i < activity.GetCount(); ++i) {
-            lines.push_back(activity.GetText(i));
-        }
-        return lines;
-    }
-
+    testsupport::EngineGlobalsGuard globals;
     CTargetDescription target;
     CFlashProgrammer engine{&target};
     platform::ManualClock clock;
-    CListBox activity;
-    std::vector<std::string> boxes;
+    testsupport::ClockScope clockScope{&clock};
+    testsupport::ActivityCapture activity;
+    testsupport::BoxRecorder boxes;
     std::uint32_t idcode = 0;
-
-private:
-    platform::MessageBoxPresenter m_previousPresenter;
-    platform::Clock* m_previousClock = nullptr;
 };
 
 // ---- every part and flash version ----
@@ -163,7 +141,6 @@ protected:
         ResetBoard(Case().file);
         Open(std::get<0>(GetParam()));
     }
-    void TearDown() override { Close(); }
     const BoardCase& Case() const { return std::get<1>(GetParam()); }
 };
 
@@ -173,8 +150,8 @@ TEST_P(BoardConnect, ConnectsAndCompletesTheLayout) {
     ASSERT_TRUE(sim::LoadBytes(0x40000000, pattern));
 
     ASSERT_EQ(Identify(), CONNECT_OK);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(activity.Lines().empty());
     EXPECT_EQ(idcode & 0x0FFFFFFF, vrksim::TheBoard().impl().idcode & 0x0FFFFFFF);
     EXPECT_EQ(idcode, vrksim::TheBoard().impl().idcode);
     EXPECT_EQ(target.m_strName, c.part);
@@ -334,10 +311,9 @@ INSTANTIATE_TEST_SUITE_P(AllParts, BoardConnect,
 
 class BoardFailure : public BoardFixture, public ::testing::TestWithParam<Cable> {
 protected:
-    void TearDown() override { Close(); }
     void ExpectFailure(const char* box, const char* line) {
-        EXPECT_EQ(boxes, std::vector<std::string>{box});
-        EXPECT_EQ(Lines(), std::vector<std::string>{line});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{box});
+        EXPECT_EQ(activity.Lines(), std::vector<std::string>{line});
     }
 };
 
@@ -346,14 +322,13 @@ TEST_P(BoardFailure, UnpluggedCableGives105) {
         ResetBoard("vrk8124_rev0.board");
         vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(fault));
         Open(GetParam());
-        boxes.clear();
-        activity.ResetContent();
+        boxes.Clear();
+        activity.Clear();
         EXPECT_EQ(Identify(), CONNECT_NO_DEVICE);
         EXPECT_EQ(idcode, fault == vrksim::Fault::TdoStuckLow ? 0u : 0xFFFFFFFFu);
         ExpectFailure("Could not establish communication with device!",
                       "ERROR: Could not establish communication with device.");
         EXPECT_TRUE(target.m_strName.empty());
-        Close();
     }
 }
 
@@ -404,7 +379,7 @@ TEST_P(BoardFailure, ASecondConnectStartsOverFromAReset) {
     ASSERT_EQ(Identify(), CONNECT_OK);
     EXPECT_EQ(pFlashLayout->m_dwUsableSize, 0x80000u);
     EXPECT_EQ(BoardTlb(24), (Tlb{0xC0000300, 0x70000, 0xB003F}));
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, BoardFailure, ::testing::ValuesIn(kAllCables), CableTestName);

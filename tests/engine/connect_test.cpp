@@ -27,12 +27,8 @@ protected:
         return engine.Connect(&idcode);
     }
     void ExpectFailure(const char* box, const char* line) {
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, box);
-        EXPECT_EQ(boxes[0].owner, platform::kNoWindow);
-        EXPECT_EQ(boxes[0].caption, platform::ApplicationName());
-        EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
-        EXPECT_EQ(Lines(), std::vector<std::string>{line});
+        EXPECT_TRUE(boxes.SingleWarning(box));
+        EXPECT_EQ(activity.Lines(), std::vector<std::string>{line});
     }
     std::uint32_t idcode = 0;
 };
@@ -85,8 +81,8 @@ TEST_P(Connect, ConnectsHaltsTheCoreAndSetsUpMmuSramAndVectors) {
     model.pc = 0xFFFFF0AC;
     ASSERT_EQ(RunConnect(), CONNECT_OK);
     EXPECT_EQ(idcode, 0x0800001Du);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(activity.Lines().empty());
     EXPECT_EQ(target.m_strName, "VRK8124");
     EXPECT_EQ(nFlashVersion, 0x10);
     EXPECT_EQ(pFlashLayout->m_dwUsableSize, 0x200000u);
@@ -389,7 +385,7 @@ TEST_P(FlashVersion, ConnectCompletesTheLayoutByVersion) {
         EXPECT_EQ(fresh.stmwBases.size(), c.sramSize / 128);
         EXPECT_EQ(fresh.tlbWrites.size(), 6u);
     }
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_P(FlashVersion, AFailedIdentificationReadRefinesNothingAndGivesVersion0x10) {
@@ -541,7 +537,7 @@ TEST_P(ConnectOrder, AFailedKeywordReadFailsTheKeywordTest) {
     EXPECT_EQ(engine.Connect(&id), CONNECT_BAD_KEYWORD);
     EXPECT_EQ(nFlashVersion, 1);
     EXPECT_EQ(pFlashLayout->m_dwShadowKeyword, 0u);
-    EXPECT_EQ(Lines(), std::vector<std::string>{"ERROR: Bad shadow row keyword."});
+    EXPECT_EQ(activity.Lines(), std::vector<std::string>{"ERROR: Bad shadow row keyword."});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, ConnectOrder, ::testing::ValuesIn(kAllCables), CableTestName);

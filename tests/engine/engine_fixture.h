@@ -1,5 +1,5 @@
-// Test support: an engine on one cable with the scripted target behind it, a recording
-// message-box presenter, an activity list and a manual clock.
+// Test support: an engine on one cable with the scripted target behind it, recorded message
+// boxes and activity lines, and a manual clock.
 #pragma once
 
 #include "engine/activitylist.h"
@@ -7,9 +7,11 @@
 #include "engine/flashprogrammer.h"
 #include "engine/targetdescription.h"
 #include "platform/clock.h"
-#include "platform/listbox.h"
-#include "platform/msgbox.h"
 #include "tests/engine/cable_harness.h"
+#include "tests/support/activity_capture.h"
+#include "tests/support/box_recorder.h"
+#include "tests/support/clock_scope.h"
+#include "tests/support/engine_globals.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -46,42 +48,20 @@ private:
 class EngineOnCable : public ::testing::TestWithParam<Cable> {
 protected:
     void SetUp() override {
-        m_previousPresenter =
-            platform::SetMessageBoxPresenter([this](const platform::MessageBoxRequest& box) {
-                boxes.push_back(box);
-                return platform::IDOK;
-            });
-        m_previousClock = platform::SetClock(&clock);
-        pActivityList = &activity;
         dwDebugPc = 0x00001000;
         harness.Select(GetParam(), model);
     }
-    void TearDown() override {
-        pActivityList = nullptr;
-        platform::SetClock(m_previousClock);
-        platform::SetMessageBoxPresenter(m_previousPresenter);
-        FreeFlashLayout(pFlashLayout);
-    }
     std::vector<std::string> Trace() const { return harness.Trace(); }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        for (int i = 0; i < activity.GetCount(); ++i) {
-            lines.push_back(activity.GetText(i));
-        }
-        return lines;
-    }
 
+    testsupport::EngineGlobalsGuard globals;
     ScriptedTarget model;
     CableHarness harness;
     CTargetDescription target;
     CFlashProgrammer engine{&target};
     platform::ManualClock clock;
-    CListBox activity;
-    std::vector<platform::MessageBoxRequest> boxes;
-
-private:
-    platform::MessageBoxPresenter m_previousPresenter;
-    platform::Clock* m_previousClock = nullptr;
+    testsupport::ClockScope clockScope{&clock};
+    testsupport::ActivityCapture activity;
+    testsupport::BoxRecorder boxes;
 };
 
 } // namespace enginetest

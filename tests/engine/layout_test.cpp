@@ -2,6 +2,7 @@
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
 #include "engine/targetdescription.h"
+#include "tests/support/engine_globals.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ struct LayoutRow {
 
 class FlashLayoutTest : public ::testing::TestWithParam<LayoutRow> {
 protected:
-    void TearDown() override { FreeFlashLayout(pFlashLayout); }
+    testsupport::EngineGlobalsGuard globals;
 };
 
 void ExpectSpace(const CFlashSpace& space, std::uint32_t start, std::vector<std::uint32_t> sizes) {
@@ -163,8 +164,8 @@ TEST(FlashLayout, ClearKnownBlankMarksClearsEverySpaceAndFreeForgetsTheLayout) {
 class LayoutQueryTest : public ::testing::Test {
 protected:
     void SetUp() override { BuildFlashLayout(101); }
-    void TearDown() override { FreeFlashLayout(pFlashLayout); }
 
+    testsupport::EngineGlobalsGuard m_globals;
     CTargetDescription m_target;
     CFlashProgrammer m_engine{&m_target};
 };
@@ -194,7 +195,7 @@ struct MaskCase {
 
 class BlockMaskTest : public ::testing::TestWithParam<MaskCase> {
 protected:
-    void TearDown() override { FreeFlashLayout(pFlashLayout); }
+    testsupport::EngineGlobalsGuard globals;
 };
 
 TEST_P(BlockMaskTest, SelectsTheBlocksTheRangeTouches) {
