@@ -27,7 +27,7 @@ protected:
     }
 
     imagetest::TempDir m_dir;
-    imagetest::MessageBoxRecorder m_recorder;
+    testsupport::BoxRecorder m_recorder;
     std::unique_ptr<CBinaryImage> m_image = std::make_unique<CBinaryImage>();
     std::unique_ptr<CBinaryBlock> m_block;
 };
@@ -49,7 +49,7 @@ TEST_P(BinaryLoadSize, ReadsTheWholeFileIntoOneBlockAtTheBufferStart) {
 
     ASSERT_TRUE(Load(path));
 
-    EXPECT_TRUE(m_recorder.boxes.empty());
+    EXPECT_TRUE(m_recorder.Boxes().empty());
     ASSERT_NE(m_block, nullptr);
     EXPECT_EQ(m_block->m_pbData, m_image->m_pbBuffer.get());
     EXPECT_EQ(m_block->m_dwLength, content.size());
@@ -91,7 +91,7 @@ TEST_F(BinaryImageTest, BytesTheFileDoesNotDeliverReadAsErasedFlash) {
 
     ASSERT_TRUE(Load(path));
 
-    EXPECT_TRUE(m_recorder.boxes.empty());
+    EXPECT_TRUE(m_recorder.Boxes().empty());
     ASSERT_EQ(m_block->m_dwLength, *measured);
     EXPECT_EQ(m_image->m_pbWrite, m_image->m_pbBuffer.get() + *measured);
     EXPECT_TRUE(std::equal(content.begin(), content.end(), m_block->m_pbData));
@@ -126,7 +126,7 @@ TEST_F(BinaryImageTest, FileLargerThanTheBufferIsRefused) {
 
     EXPECT_FALSE(Load(path));
 
-    m_recorder.ExpectSingleWarning(kTooLarge);
+    EXPECT_TRUE(m_recorder.SingleWarning(kTooLarge));
     EXPECT_EQ(m_block, nullptr);
     EXPECT_EQ(m_image->m_pbWrite, m_image->m_pbBuffer.get());
     EXPECT_TRUE(platform::File::OpenExistingForRead(path).has_value());
@@ -147,7 +147,7 @@ class BinaryOpenFailure : public BinaryImageTest,
 TEST_P(BinaryOpenFailure, ShowsOpenErrorAndLeavesNoBlock) {
     const std::string path = GetParam().make(m_dir);
     EXPECT_FALSE(Load(path));
-    m_recorder.ExpectSingleWarning(kOpenFailed);
+    EXPECT_TRUE(m_recorder.SingleWarning(kOpenFailed));
     EXPECT_EQ(m_block, nullptr);
 }
 
@@ -168,7 +168,7 @@ TEST_F(BinaryImageTest, FileHeldByAnotherOpenerIsNotOpened) {
     ASSERT_TRUE(holder.has_value());
 
     EXPECT_FALSE(Load(path));
-    m_recorder.ExpectSingleWarning(kOpenFailed);
+    EXPECT_TRUE(m_recorder.SingleWarning(kOpenFailed));
     EXPECT_EQ(m_block, nullptr);
 }
 

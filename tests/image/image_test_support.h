@@ -1,8 +1,8 @@
-// Helpers shared by the image reader tests: a scratch folder, files written into it,
-// S-record text built with correct checksums, and a recorder for message boxes.
+// Helpers shared by the image reader tests: a scratch folder, files written into it and
+// S-record text built with correct checksums. (Boxes: tests/support/box_recorder.h.)
 #pragma once
 
-#include "platform/msgbox.h"
+#include "tests/support/box_recorder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -132,35 +132,6 @@ struct CaseName {
     std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
         return std::string(param.param.name);
     }
-};
-
-// Records every message box while alive; boxes are answered with OK.
-class MessageBoxRecorder {
-public:
-    MessageBoxRecorder() {
-        m_previous = platform::SetMessageBoxPresenter([this](const platform::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return platform::IDOK;
-        });
-    }
-    ~MessageBoxRecorder() { platform::SetMessageBoxPresenter(m_previous); }
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
-
-    // Exactly one box: the given text in the readers' form (warning icon, no owner, the
-    // application name as caption).
-    void ExpectSingleWarning(std::string_view text) const {
-        ASSERT_EQ(boxes.size(), 1u) << "expected one box: " << text;
-        EXPECT_EQ(boxes[0].text, text);
-        EXPECT_EQ(boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
-        EXPECT_EQ(boxes[0].owner, platform::kNoWindow);
-        EXPECT_EQ(boxes[0].caption, platform::ApplicationName());
-    }
-
-    std::vector<platform::MessageBoxRequest> boxes;
-
-private:
-    platform::MessageBoxPresenter m_previous;
 };
 
 } // namespace imagetest

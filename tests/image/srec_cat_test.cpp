@@ -141,7 +141,7 @@ protected:
         CSrecData image;
         bool flag = false;
         ASSERT_TRUE(image.Parse(path, &flag));
-        EXPECT_TRUE(m_recorder.boxes.empty());
+        EXPECT_TRUE(m_recorder.Boxes().empty());
         EXPECT_EQ(flag, terminated);
         EXPECT_EQ(image.m_nBlocks, static_cast<std::int32_t>(expected.size()));
         ASSERT_EQ(image.m_blocks.size(), expected.size());
@@ -177,7 +177,7 @@ protected:
     }
 
     imagetest::TempDir m_dir;
-    imagetest::MessageBoxRecorder m_recorder;
+    testsupport::BoxRecorder m_recorder;
     int m_inputs = 0;
     int m_outputs = 0;
 };

@@ -112,7 +112,7 @@ protected:
     }
 
     imagetest::TempDir m_dir;
-    imagetest::MessageBoxRecorder m_recorder;
+    testsupport::BoxRecorder m_recorder;
     std::string m_path;
 };
 
@@ -228,7 +228,7 @@ TEST_P(SrecAccepted, ParsesIntoBlocksInFileOrder) {
 
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.terminated, param.terminated);
-    EXPECT_TRUE(m_recorder.boxes.empty());
+    EXPECT_TRUE(m_recorder.Boxes().empty());
     ExpectBlocks(*outcome.image, param.blocks);
     EXPECT_EQ(outcome.image->m_nBlocks, static_cast<std::int32_t>(param.blocks.size()));
     EXPECT_EQ(outcome.image->m_pCurrentBlock, nullptr);
@@ -295,7 +295,7 @@ TEST_P(SrecRejected, ShowsOneWarningAndClosesTheFile) {
     const Outcome outcome = ParseText(param.content);
 
     EXPECT_FALSE(outcome.ok);
-    m_recorder.ExpectSingleWarning(param.message);
+    EXPECT_TRUE(m_recorder.SingleWarning(param.message));
     EXPECT_TRUE(outcome.terminated); // only the end of the input clears the flag
     EXPECT_EQ(outcome.image->m_blocks.size(), param.listedBlocks);
     EXPECT_EQ(outcome.image->m_nBlocks, param.openedBlocks);
@@ -312,7 +312,7 @@ TEST_F(SrecDataTest, MissingFileShowsOpenErrorWithThePath) {
     const Outcome outcome = ParseFile(path);
 
     EXPECT_FALSE(outcome.ok);
-    m_recorder.ExpectSingleWarning("Error opening s-record file: '" + path + "'!");
+    EXPECT_TRUE(m_recorder.SingleWarning("Error opening s-record file: '" + path + "'!"));
     EXPECT_TRUE(outcome.image->m_blocks.empty());
 }
 
@@ -324,7 +324,7 @@ TEST_F(SrecDataTest, FileHeldByAnotherOpenerIsNotOpened) {
     const Outcome outcome = ParseFile(m_path);
 
     EXPECT_FALSE(outcome.ok);
-    m_recorder.ExpectSingleWarning("Error opening s-record file: '" + m_path + "'!");
+    EXPECT_TRUE(m_recorder.SingleWarning("Error opening s-record file: '" + m_path + "'!"));
 }
 
 TEST_F(SrecDataTest, FailedSystemReadBetweenRecordsIsAnError) {
@@ -337,7 +337,7 @@ TEST_F(SrecDataTest, FailedSystemReadBetweenRecordsIsAnError) {
     const Outcome outcome = ParseFile(m_path);
 
     EXPECT_FALSE(outcome.ok);
-    m_recorder.ExpectSingleWarning(kInvalidBetween);
+    EXPECT_TRUE(m_recorder.SingleWarning(kInvalidBetween));
     EXPECT_TRUE(outcome.image->m_blocks.empty());
     ExpectFileClosed();
 }
@@ -351,7 +351,7 @@ TEST_F(SrecDataTest, DataFillingTheBufferExactlyIsRead) {
 
     EXPECT_TRUE(outcome.ok);
     EXPECT_TRUE(outcome.terminated);
-    EXPECT_TRUE(m_recorder.boxes.empty());
+    EXPECT_TRUE(m_recorder.Boxes().empty());
     ExpectBlocks(*outcome.image, {{0x00800000, data}});
 }
 
@@ -360,7 +360,7 @@ TEST_F(SrecDataTest, OneByteMoreThanTheBufferIsRefused) {
     const Outcome outcome = ParseText(DataRecords('3', 0, data, 240) + Record('7', 0) + "\n");
 
     EXPECT_FALSE(outcome.ok);
-    m_recorder.ExpectSingleWarning(kTooMuchData);
+    EXPECT_TRUE(m_recorder.SingleWarning(kTooMuchData));
     ExpectFileClosed();
 }
 
@@ -372,7 +372,7 @@ TEST_F(SrecDataTest, RecordThatWouldOverrunTheBufferIsRefusedBeforeItsBlock) {
     const Outcome outcome = ParseText(text);
 
     EXPECT_FALSE(outcome.ok);
-    m_recorder.ExpectSingleWarning(kTooMuchData);
+    EXPECT_TRUE(m_recorder.SingleWarning(kTooMuchData));
     EXPECT_EQ(outcome.image->m_nBlocks, 1); // no block was opened for the refused record
     EXPECT_TRUE(outcome.image->m_blocks.empty());
 }
