@@ -85,7 +85,8 @@ protected:
     void SetUp() override { target_test::ResetJtagio(); }
     void TearDown() override { target_test::ResetJtagio(); }
 
-    target_test::BoxRecorder boxes;
+    testsupport::ActiveWindowScope active{target_test::kActiveWindow};
+    testsupport::BoxRecorder boxes;
     target_test::EnvOverride folder{"MACRAIGOR_PATH", std::nullopt};
     target_test::EnvOverride dll{"MACRAIGOR_DLL", std::nullopt};
 };
@@ -131,7 +132,7 @@ class JtagioFirstSet : public Jtagio, public ::testing::WithParamInterface<First
 TEST_P(JtagioFirstSet, LoadsTheWigglerAndInitialisesPort1) {
     const FirstSetCase& c = GetParam();
     jtagio_open(c.code, c.speed);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_STREQ(szJtagDllPath, "jtag_wig.dll");
     ASSERT_EQ(hJtagDLL, target_test::LoadedHandle(fakes::kWigglerLibrary));
     ExpectBoundExactly(c.code, hJtagDLL);
@@ -164,7 +165,7 @@ class JtagioSecondSet : public Jtagio, public ::testing::WithParamInterface<Seco
 TEST_P(JtagioSecondSet, LoadsBindsAndInitialisesWithTheSecondSet) {
     const SecondSetCase& c = GetParam();
     jtagio_open(c.code, 3);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_STREQ(szJtagDllPath, c.path);
     ASSERT_EQ(hJtagDLL, target_test::LoadedHandle(c.library));
     ExpectBoundExactly(c.code, hJtagDLL);
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Jtagio, Code0x50AlwaysFailsWithoutMessage) {
     jtagio_open(0x50, 1);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(bJtagError, 1);
     EXPECT_EQ(nJtagInterface, 0);
     ASSERT_EQ(hJtagDLL, target_test::LoadedHandle("liblisa.so"));
@@ -217,7 +218,7 @@ TEST_P(JtagioEnvironment, ComposesTheLibraryPath) {
     jtagio_open(1, 1);
     const std::string expected = c.folderSet ? fakesDir + "/" + c.file : c.file;
     EXPECT_EQ(std::string(szJtagDllPath), expected);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(bJtagError, 0);
     const std::string native = platform::NativeLibraryName(expected);
     ASSERT_NE(hJtagDLL, nullptr);
@@ -235,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Jtagio, FailedLoadShowsTheLoadLibraryBox) {
     target_test::EnvOverride d("MACRAIGOR_DLL", "no_cable_here.dll");
     jtagio_open(1, 1);
-    EXPECT_TRUE(target_test::IsLoaderErrorBox(boxes.boxes, "Unable to load no_cable_here.dll"));
+    EXPECT_TRUE(target_test::IsLoaderErrorBox(boxes.Boxes(), "Unable to load no_cable_here.dll"));
     EXPECT_EQ(bJtagError, 1);
     EXPECT_EQ(hJtagDLL, nullptr);
     EXPECT_FALSE(jtagio_is_loaded());
@@ -251,11 +252,11 @@ TEST_F(Jtagio, FailedLoadShowsTheLoadLibraryBox) {
 TEST_F(Jtagio, TooLongVariableIsRefusedNotCut) {
     target_test::EnvOverride f("MACRAIGOR_PATH", std::string(300, 'a'));
     jtagio_open(1, 1);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_NE(boxes.boxes[0].text.find("MACRAIGOR_PATH is longer than 299 characters"),
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("MACRAIGOR_PATH is longer than 299 characters"),
               std::string::npos)
-        << boxes.boxes[0].text;
-    EXPECT_EQ(boxes.boxes[0].type, platform::MB_OK | platform::MB_ICONWARNING);
+        << boxes.Boxes()[0].text;
+    EXPECT_EQ(boxes.Boxes()[0].type, platform::MB_OK | platform::MB_ICONWARNING);
     EXPECT_EQ(bJtagError, 1);
     EXPECT_EQ(hJtagDLL, nullptr);
     EXPECT_STREQ(szJtagDllPath, "");
@@ -265,9 +266,9 @@ TEST_F(Jtagio, TooLongComposedPathIsRefused) {
     // 287 + 1 + 12 = 300 characters: one too many for the buffer.
     target_test::EnvOverride f("MACRAIGOR_PATH", std::string(287, 'b'));
     jtagio_open(1, 1);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_NE(boxes.boxes[0].text.find("path"), std::string::npos);
-    EXPECT_NE(boxes.boxes[0].text.find("longer than 299"), std::string::npos);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find("path"), std::string::npos);
+    EXPECT_NE(boxes.Boxes()[0].text.find("longer than 299"), std::string::npos);
     EXPECT_EQ(bJtagError, 1);
     EXPECT_EQ(hJtagDLL, nullptr);
 }
@@ -278,18 +279,18 @@ TEST_F(Jtagio, LoadFailureMessageLimits) {
         const std::string longFolder = "/" + std::string(90, 'c');
         target_test::EnvOverride f("MACRAIGOR_PATH", longFolder);
         jtagio_open(1, 1);
-        ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].text, "Unable to load " + longFolder + "/jtag_wig.dll");
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Unable to load " + longFolder + "/jtag_wig.dll");
     }
     // One more character: refused with a box that says the path was too long.
-    boxes.boxes.clear();
+    boxes.Clear();
     {
         target_test::EnvOverride f("MACRAIGOR_PATH", "/" + std::string(91, 'c'));
         jtagio_open(1, 1);
-        ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].text.find("Unable to load /"), std::string::npos);
-        EXPECT_NE(boxes.boxes[0].text.find("longer than 104 characters"), std::string::npos);
-        EXPECT_EQ(boxes.boxes[0].caption, "LoadLibrary ERROR");
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text.find("Unable to load /"), std::string::npos);
+        EXPECT_NE(boxes.Boxes()[0].text.find("longer than 104 characters"), std::string::npos);
+        EXPECT_EQ(boxes.Boxes()[0].caption, "LoadLibrary ERROR");
         EXPECT_EQ(bJtagError, 1);
     }
 }

@@ -64,15 +64,16 @@ TEST(MISSING_PE_SUITE, NoEntryIsCalledWhileNotBound) {
 
 #ifdef MISSING_WIGGLER_ENTRY
 TEST(MissingWigglerEntry, TheBoxNamesTheEntryAndTheRestIsBound) {
-    target_test::BoxRecorder boxes;
+    testsupport::ActiveWindowScope active{target_test::kActiveWindow};
+    testsupport::BoxRecorder boxes;
     target_test::EnvOverride folder("MACRAIGOR_PATH", std::nullopt);
     target_test::EnvOverride dll("MACRAIGOR_DLL", std::nullopt);
     jtagio_open(1, 1);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, std::string("Unable to find entry point ") +
-                                       MISSING_WIGGLER_ENTRY + " in jtag_wig.dll");
-    EXPECT_EQ(boxes.boxes[0].caption, "LoadLibrary ERROR");
-    EXPECT_EQ(boxes.boxes[0].owner, target_test::kActiveWindow);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, std::string("Unable to find entry point ") +
+                                         MISSING_WIGGLER_ENTRY + " in jtag_wig.dll");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "LoadLibrary ERROR");
+    EXPECT_EQ(boxes.Boxes()[0].owner, target_test::kActiveWindow);
     EXPECT_EQ(ptStateJump, nullptr);
     EXPECT_NE(ptStateMove, nullptr);
     EXPECT_NE(ptScanInPartial, nullptr);
@@ -103,11 +104,12 @@ TEST(NoCableLibraries, PeLoadFailsAndNothingIsBound) {
 }
 
 TEST(NoCableLibraries, MissingWigglerShowsTheLoadLibraryBox) {
-    target_test::BoxRecorder boxes;
+    testsupport::ActiveWindowScope active{target_test::kActiveWindow};
+    testsupport::BoxRecorder boxes;
     target_test::EnvOverride folder("MACRAIGOR_PATH", std::nullopt);
     target_test::EnvOverride dll("MACRAIGOR_DLL", std::nullopt);
     jtagio_open(1, 1);
-    EXPECT_TRUE(target_test::IsLoaderErrorBox(boxes.boxes, "Unable to load jtag_wig.dll"));
+    EXPECT_TRUE(target_test::IsLoaderErrorBox(boxes.Boxes(), "Unable to load jtag_wig.dll"));
     EXPECT_EQ(bJtagError, 1);
     EXPECT_FALSE(jtagio_is_loaded());
     bMacraigorWiggler = 1;

@@ -1,5 +1,5 @@
-// Helpers for the target-access tests: recorded message boxes, environment overrides and
-// a clean state of the cable flags and both binders.
+// Helpers for the target-access tests: the loader's box, environment overrides and a clean
+// state of the cable flags and both binders. (Boxes: tests/support/box_recorder.h.)
 #pragma once
 
 #include "platform/dynlib.h"
@@ -7,6 +7,7 @@
 #include "target/cable.h"
 #include "target/jtagio.h"
 #include "target/unitppcnexus.h"
+#include "tests/support/box_recorder.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -17,27 +18,9 @@
 
 namespace target_test {
 
+// The window the tests make active (testsupport::ActiveWindowScope), so that the loader's
+// boxes show it as their owner.
 inline constexpr platform::HWND kActiveWindow = 42;
-
-// Records every message box while alive and answers IDOK; the active window is 42.
-class BoxRecorder {
-public:
-    BoxRecorder() {
-        m_previous = platform::SetMessageBoxPresenter([this](const platform::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return platform::IDOK;
-        });
-        platform::SetActiveWindowQuery([] { return kActiveWindow; });
-    }
-    ~BoxRecorder() {
-        platform::SetMessageBoxPresenter(m_previous);
-        platform::SetActiveWindowQuery({});
-    }
-    std::vector<platform::MessageBoxRequest> boxes;
-
-private:
-    platform::MessageBoxPresenter m_previous;
-};
 
 // The one box of the Macraigor loader: error icon, caption "LoadLibrary ERROR", owned by the
 // active window.
@@ -85,12 +68,10 @@ inline void ClearCableFlags() {
 // clears its state.
 inline void ResetJtagio() {
     {
-        auto previous = platform::SetMessageBoxPresenter(
-            [](const platform::MessageBoxRequest&) { return platform::IDOK; });
+        testsupport::BoxRecorder unseen;
         EnvOverride folder("MACRAIGOR_PATH", std::nullopt);
         EnvOverride dll("MACRAIGOR_DLL", "no_such_cable_library.dll");
         jtagio_open(1, 1);
-        platform::SetMessageBoxPresenter(previous);
     }
     nJtagSpeed = 0;
     bJtagError = 0;
