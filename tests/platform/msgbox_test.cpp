@@ -1,20 +1,19 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "platform/msgbox.h"
+#include "tests/support/box_recorder.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 TEST(MessageBox, PresenterRecordsEveryBoxWithResolvedCaption) {
     std::vector<platform::MessageBoxRequest> seen;
-    auto previous = platform::SetMessageBoxPresenter([&](const platform::MessageBoxRequest& r) {
-        seen.push_back(r);
-        return platform::IDOK;
-    });
-    platform::SetApplicationName("Tarnel Flasher");
-    platform::WarningBox("Error opening binary file!");
-    platform::ShowMessageBox(7, "Unable to load x", "LoadLibrary ERROR",
-                             platform::MB_OK | platform::MB_ICONERROR);
-    platform::SetMessageBoxPresenter(previous);
+    {
+        testsupport::BoxRecorder boxes;
+        platform::SetApplicationName("Tarnel Flasher");
+        platform::WarningBox("Error opening binary file!");
+        platform::ShowMessageBox(7, "Unable to load x", "LoadLibrary ERROR",
+                                 platform::MB_OK | platform::MB_ICONERROR);
+        seen = boxes.Boxes();
+    }
 
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].text, "Error opening binary file!");
