@@ -7,6 +7,7 @@
 #include "sim/board.h"
 #include "sim/testing.h"
 #include "target/cable.h"
+#include "tests/support/ui_globals.h"
 #include "ui/flasherdlg.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,12 @@ protected:
     void TearDown() override {
         delete m_dialog.m_pProgrammer;
         m_dialog.m_pProgrammer = nullptr;
-        bPeWigglerParallel = 0;
     }
     void SetFaults(vrksim::Fault fault) {
         vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(fault));
     }
 
+    testsupport::UiGlobalsGuard m_globals;
     CTargetDescription m_target;
     CFlasherDlg m_dialog;
 };

@@ -7,6 +7,7 @@
 #include "platform/render/operator.h"
 #include "res/install.h"
 #include "sim/board.h"
+#include "tests/support/ui_globals.h"
 #include "ui/flasherapp.h"
 #include "ui/flasherdlg.h"
 #include "ui/settings.h"
@@ -44,6 +45,7 @@ protected:
         ASSERT_EQ(::chdir(m_folder.c_str()), 0);
         res::InstallResources(); // as the program's main() does
         vrksim::TheBoard().Reset(vrksim::BoardConfig{});
+        op.Reset(); // no boxes, file dialogs or answers left from an earlier test
     }
     void TearDown() override {
         if (m_program.joinable()) {
@@ -54,7 +56,6 @@ protected:
                     op.PressEscape(dialog);
             m_program.join();
         }
-        hSettingsFile.Close();
         EXPECT_EQ(::chdir("/"), 0);
         std::filesystem::remove_all(m_folder);
     }
@@ -109,6 +110,7 @@ protected:
         return op.Rows(main, IDC_MAIN_ACTIVITY_LIST);
     }
 
+    testsupport::UiGlobalsGuard m_globals; // what the program leaves in the globals goes with it
     platform::render::ScriptedOperator op;
     CFlasherApp m_app;
     std::string m_folder;
