@@ -1,10 +1,11 @@
 // The progress-timing thread: phase timing on a scripted clock, the time-outs, the lines on
 // success, the finish rules and the activity popup.
-#include "engine/activitylist.h"
 #include "platform/clock.h"
-#include "platform/listbox.h"
 #include "platform/render/operator.h"
 #include "res/install.h"
+#include "tests/support/activity_capture.h"
+#include "tests/support/clock_scope.h"
+#include "tests/support/ui_globals.h"
 #include "ui/activitydlg.h"
 #include "ui/uithread.h"
 
@@ -96,14 +97,8 @@ class ProgressThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         res::InstallResources();
-        m_previousClock = platform::SetClock(&m_clock);
-        pActivityList = &m_list;
         bEraseTimeout = false;
         bProgramTimeout = false;
-    }
-    void TearDown() override {
-        platform::SetClock(m_previousClock);
-        pActivityList = nullptr;
     }
 
     // Starts a progress thread that the clock follows.
@@ -123,17 +118,12 @@ protected:
     }
     // The popup of the running thread; only for hooks, which run on the progress thread.
     CActivityDlg* Popup() const { return m_thread->m_pActivityDlg; }
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        for (int i = 0; i < m_list.GetCount(); ++i)
-            lines.push_back(m_list.GetText(i));
-        return lines;
-    }
 
+    testsupport::UiGlobalsGuard m_globals; // restored after the thread has ended
     platform::render::ScriptedOperator m_operator;
     ScriptClock m_clock;
-    platform::Clock* m_previousClock = nullptr;
-    CListBox m_list;
+    testsupport::ClockScope m_clockScope{&m_clock};
+    testsupport::ActivityCapture m_activity;
     CUIThread* m_thread = nullptr;
     platform::ThreadId m_id = 0;
     platform::ThreadHandle m_handle;
@@ -204,10 +194,10 @@ TEST_P(TimeLimitTest, PhaseTimesOutOnlyBeyondItsLimit) {
     EXPECT_EQ(bEraseTimeout.load(), c.eraseTimeout);
     EXPECT_EQ(bProgramTimeout.load(), c.programTimeout);
     if (c.eraseTimeout || c.programTimeout) {
-        EXPECT_THAT(Lines(), IsEmpty()); // a time-out logs nothing
-        EXPECT_EQ(m_clock.Ticks(), 0);   // and ends the thread at once
+        EXPECT_THAT(m_activity.Lines(), IsEmpty()); // a time-out logs nothing
+        EXPECT_EQ(m_clock.Ticks(), 0);              // and ends the thread at once
     } else {
-        EXPECT_THAT(Lines(), ElementsAre(c.line));
+        EXPECT_THAT(m_activity.Lines(), ElementsAre(c.line));
     }
 }
 
@@ -248,7 +238,7 @@ TEST_F(ProgressThreadTest, SuccessAfterATimeOutLogsNothing) {
     Post(WM_START_OPERATION, OPERATION_PROGRAM);
     ASSERT_TRUE(Ended());
     EXPECT_TRUE(bProgramTimeout);
-    EXPECT_THAT(Lines(), IsEmpty());
+    EXPECT_THAT(m_activity.Lines(), IsEmpty());
 }
 
 // ---- Lines on success ----
@@ -267,7 +257,7 @@ TEST_F(ProgressThreadTest, ProgramWithEraseAndVerifyLogsEveryPhaseInOrderThenThe
     Post(WM_START_OPERATION, OPERATION_PENDING);
     Post(WM_NEXT_OPERATION, OPERATION_PARSE);
     ASSERT_TRUE(Ended());
-    EXPECT_THAT(Lines(),
+    EXPECT_THAT(m_activity.Lines(),
                 ElementsAre("Parsed file in 1.5 seconds.", "Erase performed in 2.5 seconds.",
                             "Program performed in 1 minutes and 0.0 seconds.",
                             "Verify performed in 0.3 seconds.",
@@ -277,13 +267,13 @@ TEST_F(ProgressThreadTest, ProgramWithEraseAndVerifyLogsEveryPhaseInOrderThenThe
 
 TEST_F(ProgressThreadTest, OnePhaseLogsOneLineAndNoTotal) {
     for (int kind : {OPERATION_ERASE, OPERATION_UPLOAD}) {
-        m_list.ResetContent();
+        m_activity.Clear();
         Start();
         m_clock.Script({0, 42000});
         m_clock.onTick = [&](int) { Post(WM_FINISH_OPERATION, FINISH_SUCCESS); };
         Post(WM_START_OPERATION, kind);
         ASSERT_TRUE(Ended());
-        EXPECT_THAT(Lines(), ElementsAre(PhaseTimeLine(kind, 42.0)));
+        EXPECT_THAT(m_activity.Lines(), ElementsAre(PhaseTimeLine(kind, 42.0)));
     }
 }
 
@@ -299,7 +289,7 @@ TEST_F(ProgressThreadTest, AbortThenSuccessLogsNothingAndEndsOnce) {
     };
     Post(WM_START_OPERATION, OPERATION_ERASE);
     ASSERT_TRUE(Ended());
-    EXPECT_THAT(Lines(), IsEmpty());
+    EXPECT_THAT(m_activity.Lines(), IsEmpty());
     EXPECT_EQ(m_clock.Ticks(), 1); // the next message after the finish timed nothing
     EXPECT_NE(popup, platform::kNoWindow);
     EXPECT_FALSE(m_operator.Exists(popup));
@@ -324,7 +314,7 @@ TEST_F(ProgressThreadTest, PendingThenFinishNeverShowsThePopup) {
     EXPECT_NE(popup, platform::kNoWindow); // created hidden
     EXPECT_FALSE(visible);
     EXPECT_FALSE(m_operator.Exists(popup));
-    EXPECT_THAT(Lines(), IsEmpty());
+    EXPECT_THAT(m_activity.Lines(), IsEmpty());
     EXPECT_EQ(m_clock.Ticks(), 0);
 }
 
@@ -335,12 +325,12 @@ TEST_F(ProgressThreadTest, AStartAfterAnEarlierOperationBeginsAtZero) {
     Post(WM_START_OPERATION, OPERATION_ERASE);
     ASSERT_TRUE(Ended());
 
-    m_list.ResetContent();
+    m_activity.Clear();
     Start();
     m_clock.Script({100000, 101000});
     Post(WM_START_OPERATION, OPERATION_UPLOAD);
     ASSERT_TRUE(Ended());
-    EXPECT_THAT(Lines(), ElementsAre("Upload performed in 1.0 seconds."));
+    EXPECT_THAT(m_activity.Lines(), ElementsAre("Upload performed in 1.0 seconds."));
     EXPECT_DOUBLE_EQ(dEraseTime, 0.0);
     EXPECT_EQ(bEraseTimed, 0);
     EXPECT_DOUBLE_EQ(dTotalTime, 1.0);
@@ -362,7 +352,7 @@ TEST_F(ProgressThreadTest, APopupDestroyedByOtherMeansDeletesItselfAndTheFinishS
     Post(WM_NEXT_OPERATION, OPERATION_VERIFY);
     ASSERT_TRUE(Ended());
     EXPECT_TRUE(pointerCleared);
-    EXPECT_THAT(Lines(), ElementsAre("Verify performed in 2.0 seconds."));
+    EXPECT_THAT(m_activity.Lines(), ElementsAre("Verify performed in 2.0 seconds."));
 }
 
 // ---- The popup ----
@@ -401,7 +391,7 @@ TEST_F(ProgressThreadTest, PopupShowsTheActivityWithDotsAndTheTimes) {
     EXPECT_EQ(passes[667].totalMinutes, "1 min");
 
     // The last pass was at 699 x 90 ms = 62.91 s.
-    EXPECT_THAT(Lines(), ElementsAre("Verify performed in 1 minutes and 2.9 seconds."));
+    EXPECT_THAT(m_activity.Lines(), ElementsAre("Verify performed in 1 minutes and 2.9 seconds."));
 }
 
 TEST_F(ProgressThreadTest, NextPhaseShowsItsOwnWordAndClearsTheMinutesUnderAMinute) {
@@ -423,9 +413,9 @@ TEST_F(ProgressThreadTest, NextPhaseShowsItsOwnWordAndClearsTheMinutesUnderAMinu
     EXPECT_EQ(passes[1].minutes, "");
     EXPECT_EQ(passes[1].totalSeconds, "1.5 sec"); // 61.5 s in all
     EXPECT_EQ(passes[1].totalMinutes, "1 min");
-    EXPECT_THAT(Lines(), ElementsAre("Erase performed in 1 minutes and 1.0 seconds.",
-                                     "Program performed in 0.5 seconds.",
-                                     "Total time is 1 minutes and 1.5 seconds."));
+    EXPECT_THAT(m_activity.Lines(), ElementsAre("Erase performed in 1 minutes and 1.0 seconds.",
+                                                "Program performed in 0.5 seconds.",
+                                                "Total time is 1 minutes and 1.5 seconds."));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The settings file: line reading and splitting, the load of a window's keys and the rewrite
 // through the temporary file.
-#include "engine/activitylist.h"
 #include "engine/startupdir.h"
-#include "platform/listbox.h"
+#include "res/resource.h"
+#include "tests/support/activity_capture.h"
+#include "tests/support/ui_globals.h"
 #include "ui/settings.h"
 #include "ui/targetconfigdlg.h"
 
@@ -49,19 +50,23 @@ std::span<const SettingKey> WigglerKeys() {
     return TargetConfigurationKeys();
 }
 const std::vector<SettingKey> kFillKeys = {
-    CheckKey{"fill_verify", 1025},
-    TextKey{"fill_start", 1012},
-    TextKey{"fill_end", 1013},
-    TextKey{"fill_data", 1014},
+    CheckKey{"fill_verify", IDC_FILL_VERIFY},
+    TextKey{"fill_start", IDC_FILL_START},
+    TextKey{"fill_end", IDC_FILL_END},
+    TextKey{"fill_data", IDC_FILL_VALUE},
 };
 const std::vector<SettingKey> kProgramKeys = {
-    CheckKey{"program_verify", 1025},
-    RadioKey{"program_srecord_select", {{"yes", 1021}, {"no", 1022}}, 0, 1021, "no"},
+    CheckKey{"program_verify", IDC_PROGRAM_VERIFY},
+    RadioKey{"program_srecord_select",
+             {{"yes", IDC_PROGRAM_SRECORD}, {"no", IDC_PROGRAM_BINARY}},
+             0,
+             IDC_PROGRAM_SRECORD,
+             "no"},
 };
 const std::vector<SettingKey> kEraseKeys = {
-    CheckKey{"erase_all", 1065},
-    TextKey{"erase_start", 1063},
-    TextKey{"erase_end", 1064},
+    CheckKey{"erase_all", IDC_ERASE_ALL},
+    TextKey{"erase_start", IDC_ERASE_START},
+    TextKey{"erase_end", IDC_ERASE_END},
 };
 
 // A fresh start-up folder per test, with hSettingsFile open on its userinfo.fla.
@@ -72,13 +77,8 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         m_dir = pattern;
         strStartupDir = m_dir;
-        pActivityList = &m_list;
     }
-    void TearDown() override {
-        hSettingsFile.Close();
-        pActivityList = nullptr;
-        fs::remove_all(m_dir);
-    }
+    void TearDown() override { fs::remove_all(m_dir); }
 
     std::string SettingsPath() const { return m_dir + "/userinfo.fla"; }
     std::string TempPath() const { return m_dir + "/tempfile.fla"; }
@@ -102,8 +102,9 @@ protected:
         return controls;
     }
 
+    testsupport::UiGlobalsGuard m_globals;
+    testsupport::ActivityCapture m_activity;
     std::string m_dir;
-    CListBox m_list;
 };
 
 std::vector<std::string> AllLines(platform::File& file) {
@@ -212,11 +213,12 @@ TEST_F(SettingsFileTest, MissingFileIsCreatedAndGivesTheDefaults) {
     EXPECT_EQ(ReadSettings(), "");
 
     FakeControls wiggler = Load(WigglerKeys());
-    EXPECT_EQ(wiggler.checked, (std::set<int>{1036}));
+    EXPECT_EQ(wiggler.checked, (std::set<int>{IDC_CONFIG_PE_PARALLEL}));
 
     FakeControls program = Load(kProgramKeys);
-    EXPECT_EQ(program.checked, (std::set<int>{1021}));
-    EXPECT_THAT(program.selected, ElementsAre(1021)); // the radio's click handling runs
+    EXPECT_EQ(program.checked, (std::set<int>{IDC_PROGRAM_SRECORD}));
+    EXPECT_THAT(program.selected,
+                ElementsAre(IDC_PROGRAM_SRECORD)); // the radio's click handling runs
 
     FakeControls fill = Load(kFillKeys);
     EXPECT_TRUE(fill.checked.empty());
@@ -226,18 +228,18 @@ TEST_F(SettingsFileTest, MissingFileIsCreatedAndGivesTheDefaults) {
 TEST_F(SettingsFileTest, KeysAndValuesMatchInAnyCase) {
     WriteAndOpen("FILL_START    0000ABCD\r\nWIGGLER Macraigor\r\nFill_Verify YES\r\n");
     FakeControls fill = Load(kFillKeys);
-    EXPECT_EQ(fill.GetText(1012), "0000abcd");
-    EXPECT_TRUE(fill.IsChecked(1025));
-    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{1065}));
+    EXPECT_EQ(fill.GetText(IDC_FILL_START), "0000abcd");
+    EXPECT_TRUE(fill.IsChecked(IDC_FILL_VERIFY));
+    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{IDC_CONFIG_MACRAIGOR}));
 }
 
 TEST_F(SettingsFileTest, TheLastLineOfAKeyDecides) {
     WriteAndOpen("erase_all yes\r\nwiggler macraigor\r\nerase_all no\r\nwiggler p&e usb\r\n"
                  "erase_start 1000\r\nerase_start 2000\r\n");
     FakeControls erase = Load(kEraseKeys);
-    EXPECT_FALSE(erase.IsChecked(1065));
-    EXPECT_EQ(erase.GetText(1063), "2000");
-    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{1081}));
+    EXPECT_FALSE(erase.IsChecked(IDC_ERASE_ALL));
+    EXPECT_EQ(erase.GetText(IDC_ERASE_START), "2000");
+    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{IDC_CONFIG_PE_USB}));
 }
 
 TEST_F(SettingsFileTest, RadioValues) {
@@ -246,12 +248,12 @@ TEST_F(SettingsFileTest, RadioValues) {
         std::set<int> checked;
     };
     const std::vector<Case> cases = {
-        {"wiggler p&e\r\n", {1036}},
-        {"wiggler p&e usb\r\n", {1081}},
-        {"wiggler\tmacraigor\r\n", {1065}},
-        {"wiggler jtag\r\n", {1036}}, // any other value: the parallel port
-        {"wiggler\r\n", {1036}},
-        {"wiggler macraigor\r\nwiggler other\r\n", {1036}},
+        {"wiggler p&e\r\n", {IDC_CONFIG_PE_PARALLEL}},
+        {"wiggler p&e usb\r\n", {IDC_CONFIG_PE_USB}},
+        {"wiggler\tmacraigor\r\n", {IDC_CONFIG_MACRAIGOR}},
+        {"wiggler jtag\r\n", {IDC_CONFIG_PE_PARALLEL}}, // any other value: the parallel port
+        {"wiggler\r\n", {IDC_CONFIG_PE_PARALLEL}},
+        {"wiggler macraigor\r\nwiggler other\r\n", {IDC_CONFIG_PE_PARALLEL}},
     };
     for (const Case& c : cases) {
         hSettingsFile.Close();
@@ -269,37 +271,37 @@ TEST_F(SettingsFileTest, AnUnknownSrecordValueChangesNoRadioAndSkipsTheDefault) 
     hSettingsFile.Close();
     WriteAndOpen("program_srecord_select no\r\nprogram_srecord_select maybe\r\n");
     program = Load(kProgramKeys);
-    EXPECT_EQ(program.checked, (std::set<int>{1022}));
-    EXPECT_THAT(program.selected, ElementsAre(1022));
+    EXPECT_EQ(program.checked, (std::set<int>{IDC_PROGRAM_BINARY}));
+    EXPECT_THAT(program.selected, ElementsAre(IDC_PROGRAM_BINARY));
 }
 
 TEST_F(SettingsFileTest, AnEofLineHidesTheRestOfTheFile) {
     WriteAndOpen("fill_start 100\r\n#EOF\r\nfill_end 200\r\nfill_verify yes\r\n");
     FakeControls fill = Load(kFillKeys);
-    EXPECT_EQ(fill.GetText(1012), "100");
-    EXPECT_EQ(fill.texts.count(1013), 0u);
-    EXPECT_FALSE(fill.IsChecked(1025));
+    EXPECT_EQ(fill.GetText(IDC_FILL_START), "100");
+    EXPECT_EQ(fill.texts.count(IDC_FILL_END), 0u);
+    EXPECT_FALSE(fill.IsChecked(IDC_FILL_VERIFY));
 }
 
 TEST_F(SettingsFileTest, LastLineWithoutCrLfAndNulsAreRead) {
     WriteAndOpen("fill_data 12\0ab\r\nfill_start 100\r\nfill_end 2FF\0"s);
     FakeControls fill = Load(kFillKeys);
-    EXPECT_EQ(fill.GetText(1014), "12");
-    EXPECT_EQ(fill.GetText(1012), "100");
-    EXPECT_EQ(fill.GetText(1013), "2ff");
+    EXPECT_EQ(fill.GetText(IDC_FILL_VALUE), "12");
+    EXPECT_EQ(fill.GetText(IDC_FILL_START), "100");
+    EXPECT_EQ(fill.GetText(IDC_FILL_END), "2ff");
 }
 
 TEST_F(SettingsFileTest, LfOnlyLinesAreOneLine) {
     WriteAndOpen("fill_start 100\nfill_end 200\n");
     FakeControls fill = Load(kFillKeys);
-    EXPECT_EQ(fill.GetText(1012), "100\nfill_end 200\n");
-    EXPECT_EQ(fill.texts.count(1013), 0u);
+    EXPECT_EQ(fill.GetText(IDC_FILL_START), "100\nfill_end 200\n");
+    EXPECT_EQ(fill.texts.count(IDC_FILL_END), 0u);
 }
 
 TEST_F(SettingsFileTest, AnUnopenedFileGivesTheDefaults) {
     WriteSettings("wiggler macraigor\r\n");
     hSettingsFile.Close();
-    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{1036}));
+    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{IDC_CONFIG_PE_PARALLEL}));
 }
 
 // ---- Rewrite ----
@@ -313,10 +315,10 @@ TEST_F(SettingsFileTest, RewriteKeepsOtherLinesAndAppendsOwnLinesInTableOrder) {
                  "erase_all yes\r\n"
                  "fill_start 1\r\n");
     FakeControls fill;
-    fill.SetChecked(1025, true);
-    fill.SetText(1012, "00001000");
-    fill.SetText(1013, "");
-    fill.SetText(1014, "DeadBeef");
+    fill.SetChecked(IDC_FILL_VERIFY, true);
+    fill.SetText(IDC_FILL_START, "00001000");
+    fill.SetText(IDC_FILL_END, "");
+    fill.SetText(IDC_FILL_VALUE, "DeadBeef");
     RewriteSettings(kFillKeys, fill, "Fill window closed.");
 
     EXPECT_EQ(ReadSettings(), "wiggler\tP&E usb\r\n"
@@ -329,8 +331,7 @@ TEST_F(SettingsFileTest, RewriteKeepsOtherLinesAndAppendsOwnLinesInTableOrder) {
     EXPECT_FALSE(fs::exists(TempPath()));
     ASSERT_TRUE(hSettingsFile.IsOpen());
     EXPECT_EQ(ReadSettingsLine(hSettingsFile), "wiggler\tP&E usb"); // reopened at its start
-    ASSERT_EQ(m_list.GetCount(), 1);
-    EXPECT_EQ(m_list.GetText(0), "Fill window closed.");
+    EXPECT_EQ(m_activity.Lines(), std::vector<std::string>{"Fill window closed."});
 }
 
 TEST_F(SettingsFileTest, RewriteWritesRadiosAndChecksAlways) {
@@ -339,9 +340,9 @@ TEST_F(SettingsFileTest, RewriteWritesRadiosAndChecksAlways) {
         std::string content;
     };
     const std::vector<Case> cases = {
-        {{1036}, "wiggler p&e\r\n"},
-        {{1081}, "wiggler p&e usb\r\n"},
-        {{1065}, "wiggler macraigor\r\n"},
+        {{IDC_CONFIG_PE_PARALLEL}, "wiggler p&e\r\n"},
+        {{IDC_CONFIG_PE_USB}, "wiggler p&e usb\r\n"},
+        {{IDC_CONFIG_MACRAIGOR}, "wiggler macraigor\r\n"},
         {{}, "wiggler macraigor\r\n"},
     };
     for (const Case& c : cases) {
@@ -356,19 +357,19 @@ TEST_F(SettingsFileTest, RewriteWritesRadiosAndChecksAlways) {
     RewriteSettings(kProgramKeys, program, {});
     EXPECT_EQ(ReadSettings(),
               "wiggler macraigor\r\nprogram_verify no\r\nprogram_srecord_select no\r\n");
-    EXPECT_EQ(m_list.GetCount(), 0); // no closing line given, none written
+    EXPECT_EQ(m_activity.Count(), 0); // no closing line given, none written
 }
 
 TEST_F(SettingsFileTest, AnEmptiedEditWritesNoLineAndLoadsEmpty) {
     WriteAndOpen("erase_start 1000\r\nerase_end 2000\r\n");
     FakeControls erase = Load(kEraseKeys);
-    erase.SetText(1063, "");
+    erase.SetText(IDC_ERASE_START, "");
     RewriteSettings(kEraseKeys, erase, "Erase window closed.");
     EXPECT_EQ(ReadSettings(), "erase_all no\r\nerase_end 2000\r\n");
 
     FakeControls again = Load(kEraseKeys);
-    EXPECT_EQ(again.texts.count(1063), 0u);
-    EXPECT_EQ(again.GetText(1064), "2000");
+    EXPECT_EQ(again.texts.count(IDC_ERASE_START), 0u);
+    EXPECT_EQ(again.GetText(IDC_ERASE_END), "2000");
 }
 
 TEST_F(SettingsFileTest, RewriteDropsAnEofLineAndWhatFollows) {
@@ -399,13 +400,12 @@ TEST_F(SettingsFileTest, RewriteWithoutAnOpenFileLeavesTheFileAlone) {
     WriteSettings("wiggler p&e usb\r\nfill_start 100\r\n");
     hSettingsFile.Close();
     FakeControls erase;
-    erase.SetChecked(1065, true);
+    erase.SetChecked(IDC_ERASE_ALL, true);
     RewriteSettings(kEraseKeys, erase, "Erase window closed.");
     EXPECT_EQ(ReadSettings(), "wiggler p&e usb\r\nfill_start 100\r\n");
     EXPECT_FALSE(fs::exists(TempPath()));
     EXPECT_FALSE(hSettingsFile.IsOpen());
-    ASSERT_EQ(m_list.GetCount(), 1);
-    EXPECT_EQ(m_list.GetText(0), "Erase window closed.");
+    EXPECT_EQ(m_activity.Lines(), std::vector<std::string>{"Erase window closed."});
 }
 
 TEST_F(SettingsFileTest, ASecondInstanceNeitherReadsNorReplacesTheFirstOnesFile) {
@@ -416,7 +416,8 @@ TEST_F(SettingsFileTest, ASecondInstanceNeitherReadsNorReplacesTheFirstOnesFile)
     OpenSettings(); // the second instance's open fails: the first holds the file
     EXPECT_FALSE(hSettingsFile.IsOpen());
     FakeControls wiggler = Load(WigglerKeys());
-    EXPECT_EQ(wiggler.checked, (std::set<int>{1036})); // no lines found: the default
+    EXPECT_EQ(wiggler.checked,
+              (std::set<int>{IDC_CONFIG_PE_PARALLEL})); // no lines found: the default
     RewriteSettings(WigglerKeys(), wiggler, {});
 
     EXPECT_EQ(ReadSettings(), "wiggler macraigor\r\nfill_start 100\r\n");
