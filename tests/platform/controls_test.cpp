@@ -85,9 +85,10 @@ TEST_F(WindowTest, FocusMovesBetweenEditsWithKillAndSetNotifications) {
             Dialog(std::vector<std::string>& log, std::mutex& m)
                 : CDialog(kChildTemplate), events(log), mutex(m) {}
             const MessageMap* GetMessageMap() const override {
-                static const MessageMap map(CDialog::GetMessageMap(),
-                                            {msgmap::Command(1002, EN_SETFOCUS, &Dialog::OnSet),
-                                             msgmap::Command(1002, EN_KILLFOCUS, &Dialog::OnKill)});
+                static const MessageMap map(
+                    CDialog::GetMessageMap(),
+                    {msgmap::Command(kEdit, EN_SETFOCUS, &Dialog::OnSet),
+                     msgmap::Command(kEdit, EN_KILLFOCUS, &Dialog::OnKill)});
                 return &map;
             }
             void OnSet() { Log("set"); }
@@ -102,11 +103,11 @@ TEST_F(WindowTest, FocusMovesBetweenEditsWithKillAndSetNotifications) {
         return dialog.DoModal();
     });
     const HWND dialog = op.WaitForWindow("Child Test");
-    ASSERT_TRUE(op.SetFocus(dialog, 1002));
-    ASSERT_TRUE(op.SetFocus(dialog, 1002));
-    ASSERT_TRUE(op.Click(dialog, 1001));
+    ASSERT_TRUE(op.SetFocus(dialog, kEdit));
+    ASSERT_TRUE(op.SetFocus(dialog, kEdit));
+    ASSERT_TRUE(op.Click(dialog, kActButton));
     ASSERT_TRUE(op.Sync(dialog));
-    EXPECT_EQ(op.Focus(dialog), 1001);
+    EXPECT_EQ(op.Focus(dialog), kActButton);
     ASSERT_TRUE(op.PressEscape(dialog));
     app.Result();
     EXPECT_EQ(events, (std::vector<std::string>{"set", "kill"}));

@@ -17,17 +17,17 @@ public:
     explicit AskDialog(CWnd* parent = nullptr) : CDialog(kChildTemplate, parent) {}
     const MessageMap* GetMessageMap() const override {
         static const MessageMap map(CDialog::GetMessageMap(),
-                                    {msgmap::Clicked(1001, &AskDialog::OnAsk),
+                                    {msgmap::Clicked(kActButton, &AskDialog::OnAsk),
                                      msgmap::Message(platform::WM_DESTROY, &AskDialog::OnDestroy)});
         return &map;
     }
     void OnAsk() {
         const int answer = MessageBox("Proceed?", {}, MB_OK | MB_ICONWARNING);
-        SetDlgItemText(1002, answer == IDOK ? "ok" : "cancel");
+        SetDlgItemText(kEdit, answer == IDOK ? "ok" : "cancel");
     }
     void OnDestroy() {
         CDialog::OnDestroy();
-        GetDlgItemText(1002, textAtDestroy);
+        GetDlgItemText(kEdit, textAtDestroy);
         ++destroyed;
     }
     std::string textAtDestroy;
@@ -56,9 +56,9 @@ TEST_F(WindowTest, ModalHandlerRunsNestedMessageBoxOwnedByTheDialog) {
     ASSERT_NE(dialog, kNoWindow);
     EXPECT_EQ(op.Owner(dialog), mainHwnd.load());
     EXPECT_FALSE(op.IsEnabled(mainHwnd));
-    EXPECT_FALSE(op.Click(mainHwnd, 1001)) << "the owner is disabled while the dialog runs";
+    EXPECT_FALSE(op.Click(mainHwnd, kActButton)) << "the owner is disabled while the dialog runs";
 
-    ASSERT_TRUE(op.Click(dialog, 1001));
+    ASSERT_TRUE(op.Click(dialog, kActButton));
     ASSERT_TRUE(op.WaitForBoxes(1));
     ASSERT_TRUE(op.Sync(dialog));
     const auto box = op.Boxes().at(0);
@@ -67,8 +67,8 @@ TEST_F(WindowTest, ModalHandlerRunsNestedMessageBoxOwnedByTheDialog) {
     EXPECT_EQ(box.owner, dialog);
     EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONWARNING);
     EXPECT_EQ(box.answer, IDCANCEL);
-    EXPECT_EQ(op.Text(dialog, 1002), "cancel");
-    EXPECT_EQ(op.Focus(dialog), 1001) << "the click moved the focus to the button";
+    EXPECT_EQ(op.Text(dialog, kEdit), "cancel");
+    EXPECT_EQ(op.Focus(dialog), kActButton) << "the click moved the focus to the button";
 
     ASSERT_TRUE(op.Click(dialog, IDOK));
     EXPECT_EQ(app.Result(), IDOK);
@@ -84,7 +84,7 @@ TEST_F(WindowTest, EscapeEndsTheDialogWithCancelAndDestroyReadsTheControls) {
         return result;
     });
     const HWND dialog = op.WaitForWindow("Child Test");
-    ASSERT_TRUE(op.Type(dialog, 1002, "typed"));
+    ASSERT_TRUE(op.Type(dialog, kEdit, "typed"));
     ASSERT_TRUE(op.PressEscape(dialog));
     EXPECT_EQ(app.Result(), IDCANCEL);
 }
@@ -111,12 +111,12 @@ public:
     const MessageMap* GetMessageMap() const override {
         static const MessageMap map(
             CDialog::GetMessageMap(),
-            {msgmap::Clicked(1001, &DefaultDialog::OnAct),
-             msgmap::Command(1012, EN_SETFOCUS, &DefaultDialog::OnEditFocus)});
+            {msgmap::Clicked(kActButton, &DefaultDialog::OnAct),
+             msgmap::Command(kEdit, EN_SETFOCUS, &DefaultDialog::OnEditFocus)});
         return &map;
     }
     void OnAct() { ++acts; }
-    void OnEditFocus() { SetDefID(1001); }
+    void OnEditFocus() { SetDefID(kActButton); }
     std::atomic<int> acts{0};
 };
 
@@ -140,9 +140,9 @@ TEST_F(WindowTest, EnterAfterAnEditHadTheFocusClicksTheNewDefaultButton) {
         return result;
     });
     const HWND dialog = op.WaitForWindow("Main Test");
-    ASSERT_TRUE(op.SetFocus(dialog, 1012));
+    ASSERT_TRUE(op.SetFocus(dialog, kEdit));
     ASSERT_TRUE(op.Sync(dialog));
-    EXPECT_EQ(op.DefaultId(dialog), 1001);
+    EXPECT_EQ(op.DefaultId(dialog), kActButton);
     ASSERT_TRUE(op.PressEnter(dialog));
     ASSERT_TRUE(op.Sync(dialog));
     EXPECT_TRUE(op.Exists(dialog)) << "Enter ran the default button, the dialog stays";
@@ -159,17 +159,17 @@ TEST_F(WindowTest, TypingStopsAtTheEditLimit) {
             Limited() : CDialog(kMainTemplate) {}
             BOOL OnInitDialog() override {
                 CDialog::OnInitDialog();
-                static_cast<CEdit*>(GetDlgItem(1012))->LimitText(8);
+                static_cast<CEdit*>(GetDlgItem(kEdit))->LimitText(8);
                 return TRUE;
             }
         } dialog;
         return dialog.DoModal();
     });
     const HWND dialog = op.WaitForWindow("Main Test");
-    ASSERT_TRUE(op.Type(dialog, 1012, "0x123456789"));
+    ASSERT_TRUE(op.Type(dialog, kEdit, "0x123456789"));
     ASSERT_TRUE(op.Sync(dialog));
-    EXPECT_EQ(op.Text(dialog, 1012), "0x123456");
-    EXPECT_EQ(op.Limit(dialog, 1012), 8);
+    EXPECT_EQ(op.Text(dialog, kEdit), "0x123456");
+    EXPECT_EQ(op.Limit(dialog, kEdit), 8);
     ASSERT_TRUE(op.PressEscape(dialog));
     app.Result();
 }
@@ -182,27 +182,30 @@ TEST_F(WindowTest, AutomaticRadiosOfOneGroupClearEachOther) {
         bool parallel, usb, macraigor, word, byte;
     };
     const Step steps[] = {
-        {1081, false, true, false, false, false}, {1065, false, false, true, false, false},
-        {2001, false, false, true, true, false},  {1036, true, false, false, true, false},
-        {2002, true, false, false, false, true},  {2002, true, false, false, false, true},
+        {IDC_CONFIG_PE_USB, false, true, false, false, false},
+        {IDC_CONFIG_MACRAIGOR, false, false, true, false, false},
+        {IDC_MEMORY_WORD, false, false, true, true, false},
+        {IDC_CONFIG_PE_PARALLEL, true, false, false, true, false},
+        {IDC_MEMORY_BYTE, true, false, false, false, true},
+        {IDC_MEMORY_BYTE, true, false, false, false, true},
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(op.Click(dialog, step.click));
         ASSERT_TRUE(op.Sync(dialog));
-        EXPECT_EQ(op.IsChecked(dialog, 1036), step.parallel) << step.click;
-        EXPECT_EQ(op.IsChecked(dialog, 1081), step.usb) << step.click;
-        EXPECT_EQ(op.IsChecked(dialog, 1065), step.macraigor) << step.click;
-        EXPECT_EQ(op.IsChecked(dialog, 2001), step.word) << step.click;
-        EXPECT_EQ(op.IsChecked(dialog, 2002), step.byte) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, IDC_CONFIG_PE_PARALLEL), step.parallel) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, IDC_CONFIG_PE_USB), step.usb) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, IDC_CONFIG_MACRAIGOR), step.macraigor) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, IDC_MEMORY_WORD), step.word) << step.click;
+        EXPECT_EQ(op.IsChecked(dialog, IDC_MEMORY_BYTE), step.byte) << step.click;
     }
     // An automatic check box toggles.
-    ASSERT_TRUE(op.Click(dialog, 1025));
+    ASSERT_TRUE(op.Click(dialog, IDC_FILL_VERIFY));
     ASSERT_TRUE(op.Sync(dialog));
-    EXPECT_TRUE(op.IsChecked(dialog, 1025));
-    ASSERT_TRUE(op.Click(dialog, 1025));
+    EXPECT_TRUE(op.IsChecked(dialog, IDC_FILL_VERIFY));
+    ASSERT_TRUE(op.Click(dialog, IDC_FILL_VERIFY));
     ASSERT_TRUE(op.Sync(dialog));
-    EXPECT_FALSE(op.IsChecked(dialog, 1025));
-    EXPECT_EQ(op.Text(dialog, 1036), "P&&E Parallel");
+    EXPECT_FALSE(op.IsChecked(dialog, IDC_FILL_VERIFY));
+    EXPECT_EQ(op.Text(dialog, IDC_CONFIG_PE_PARALLEL), "P&&E Parallel");
     ASSERT_TRUE(op.PressEnter(dialog));
     EXPECT_EQ(app.Result(), IDOK);
 }
@@ -213,15 +216,16 @@ TEST_F(WindowTest, ProgramChecksRadiosWithoutNotifications) {
             Radios() : CDialog(kRadioTemplate) {}
             BOOL OnInitDialog() override {
                 CDialog::OnInitDialog();
-                CheckRadioButton(1036, 1081, 1081);
-                CheckDlgButton(2002, BST_CHECKED);
+                CheckRadioButton(IDC_CONFIG_PE_PARALLEL, IDC_CONFIG_PE_USB, IDC_CONFIG_PE_USB);
+                CheckDlgButton(IDC_MEMORY_BYTE, BST_CHECKED);
                 return TRUE;
             }
         } dialog;
         dialog.Create(kRadioTemplate);
-        const int state =
-            (dialog.IsDlgButtonChecked(1081) ? 1 : 0) | (dialog.IsDlgButtonChecked(1036) ? 2 : 0) |
-            (dialog.IsDlgButtonChecked(1065) ? 4 : 0) | (dialog.IsDlgButtonChecked(2002) ? 8 : 0);
+        const int state = (dialog.IsDlgButtonChecked(IDC_CONFIG_PE_USB) ? 1 : 0) |
+                          (dialog.IsDlgButtonChecked(IDC_CONFIG_PE_PARALLEL) ? 2 : 0) |
+                          (dialog.IsDlgButtonChecked(IDC_CONFIG_MACRAIGOR) ? 4 : 0) |
+                          (dialog.IsDlgButtonChecked(IDC_MEMORY_BYTE) ? 8 : 0);
         dialog.DestroyWindow();
         return state;
     });
@@ -257,7 +261,7 @@ public:
     OwnerDialog() : CDialog(kMainTemplate) {}
     const MessageMap* GetMessageMap() const override {
         static const MessageMap map(CDialog::GetMessageMap(),
-                                    {msgmap::Clicked(1002, &OwnerDialog::OnOpen)});
+                                    {msgmap::Clicked(kOpenButton, &OwnerDialog::OnOpen)});
         return &map;
     }
     void OnOpen() { (new SelfDeletingDialog)->ShowWindow(SW_SHOWNORMAL); }
@@ -270,7 +274,7 @@ TEST_F(WindowTest, ModelessWindowIsDestroyedOnceWithItsOwner) {
     g_modelessDeletes = 0;
     AppThread<std::intptr_t> app([] { return OwnerDialog().DoModal(); });
     const HWND main = op.WaitForWindow("Main Test");
-    ASSERT_TRUE(op.Click(main, 1002));
+    ASSERT_TRUE(op.Click(main, kOpenButton));
     const HWND modeless = op.WaitForWindow("Child Test");
     ASSERT_NE(modeless, kNoWindow);
     EXPECT_EQ(op.Owner(modeless), main);
@@ -287,7 +291,7 @@ TEST_F(WindowTest, ModelessWindowClosedByEscapeRunsItsDestroyHandlingOnce) {
     g_modelessDeletes = 0;
     AppThread<std::intptr_t> app([] { return OwnerDialog().DoModal(); });
     const HWND main = op.WaitForWindow("Main Test");
-    ASSERT_TRUE(op.Click(main, 1002));
+    ASSERT_TRUE(op.Click(main, kOpenButton));
     const HWND modeless = op.WaitForWindow("Child Test");
     ASSERT_TRUE(op.PressEscape(modeless));
     ASSERT_TRUE(op.WaitUntilGone(modeless));
@@ -384,18 +388,18 @@ TEST_F(WindowTest, DisabledAndHiddenControlsTakeNoInput) {
             Dialog() : CDialog(kMainTemplate) {}
             BOOL OnInitDialog() override {
                 CDialog::OnInitDialog();
-                GetDlgItem(1001)->EnableWindow(FALSE);
-                GetDlgItem(1002)->ShowWindow(SW_HIDE);
+                GetDlgItem(kActButton)->EnableWindow(FALSE);
+                GetDlgItem(kOpenButton)->ShowWindow(SW_HIDE);
                 return TRUE;
             }
         } dialog;
         return dialog.DoModal();
     });
     const HWND dialog = op.WaitForWindow("Main Test");
-    EXPECT_FALSE(op.IsEnabled(dialog, 1001));
-    EXPECT_FALSE(op.IsVisible(dialog, 1002));
-    EXPECT_FALSE(op.Click(dialog, 1001));
-    EXPECT_FALSE(op.Click(dialog, 1002));
+    EXPECT_FALSE(op.IsEnabled(dialog, kActButton));
+    EXPECT_FALSE(op.IsVisible(dialog, kOpenButton));
+    EXPECT_FALSE(op.Click(dialog, kActButton));
+    EXPECT_FALSE(op.Click(dialog, kOpenButton));
     EXPECT_FALSE(op.Click(dialog, 4711)) << "no such control";
     ASSERT_TRUE(op.PressEscape(dialog));
     app.Result();
@@ -421,18 +425,18 @@ TEST_F(WindowTest, OpenBoxDisablesItsOwnerWhileAnotherWindowOfTheThreadTakesInpu
     });
     const HWND ask = op.WaitForWindow("Child Test");
     const HWND other = op.WaitForWindow("Main Test");
-    ASSERT_TRUE(op.Click(ask, 1001));
+    ASSERT_TRUE(op.Click(ask, kActButton));
     ASSERT_TRUE(op.WaitForBoxes(1));
     EXPECT_FALSE(op.IsEnabled(ask)) << "the box's owner is disabled while it is open";
-    ASSERT_TRUE(op.Click(other, 1001));
+    ASSERT_TRUE(op.Click(other, kActButton));
     ASSERT_TRUE(op.Sync(other));
     EXPECT_TRUE(op.Exists(ask));
-    EXPECT_EQ(op.Text(ask, 1002), "") << "the box is still open";
+    EXPECT_EQ(op.Text(ask, kEdit), "") << "the box is still open";
     op.AnswerNextMessageBox(IDCANCEL);
     EXPECT_EQ(op.ReleaseHeld(), 1u);
     ASSERT_TRUE(op.Sync(ask));
     EXPECT_TRUE(op.IsEnabled(ask));
-    EXPECT_EQ(op.Text(ask, 1002), "cancel");
+    EXPECT_EQ(op.Text(ask, kEdit), "cancel");
     EXPECT_EQ(op.Boxes().at(0).answer, IDCANCEL);
     ASSERT_TRUE(op.PressEscape(ask));
     EXPECT_EQ(app.Result(), 1);
@@ -530,13 +534,13 @@ TEST_F(WindowTest, ReadOnlyEditsTakeNoTypingAndTypingReportsChanges) {
             explicit Dialog(std::atomic<int>& count) : CDialog(kMainTemplate), changes(count) {}
             const MessageMap* GetMessageMap() const override {
                 static const MessageMap map(CDialog::GetMessageMap(),
-                                            {msgmap::Command(1012, EN_CHANGE, &Dialog::OnChange)});
+                                            {msgmap::Command(kEdit, EN_CHANGE, &Dialog::OnChange)});
                 return &map;
             }
             BOOL OnInitDialog() override {
                 CDialog::OnInitDialog();
-                static_cast<CEdit*>(GetDlgItem(1012))->SetSel(0, -1);
-                static_cast<CEdit*>(GetDlgItem(1012))->ReplaceSel("init");
+                static_cast<CEdit*>(GetDlgItem(kEdit))->SetSel(0, -1);
+                static_cast<CEdit*>(GetDlgItem(kEdit))->ReplaceSel("init");
                 return TRUE;
             }
             void OnChange() { ++changes; }
@@ -545,10 +549,10 @@ TEST_F(WindowTest, ReadOnlyEditsTakeNoTypingAndTypingReportsChanges) {
         return dialog.DoModal();
     });
     const HWND dialog = op.WaitForWindow("Main Test");
-    EXPECT_EQ(op.Text(dialog, 1012), "init");
-    ASSERT_TRUE(op.Type(dialog, 1012, "typed"));
+    EXPECT_EQ(op.Text(dialog, kEdit), "init");
+    ASSERT_TRUE(op.Type(dialog, kEdit, "typed"));
     ASSERT_TRUE(op.Sync(dialog));
-    EXPECT_EQ(op.Text(dialog, 1012), "typed");
+    EXPECT_EQ(op.Text(dialog, kEdit), "typed");
     EXPECT_EQ(changes.load(), 2) << "one change from the program, one from typing";
     ASSERT_TRUE(op.PressEscape(dialog));
     app.Result();
@@ -556,14 +560,15 @@ TEST_F(WindowTest, ReadOnlyEditsTakeNoTypingAndTypingReportsChanges) {
     AppThread<int> popup([&] {
         CDialog window(kPopupTemplate);
         window.Create(kPopupTemplate);
-        window.SetDlgItemText(1074, "Erasing...");
+        window.SetDlgItemText(kPopupText, "Erasing...");
         window.ShowWindow(SW_SHOW);
-        const bool typed = op.Type(window.GetSafeHwnd(), 1074, "operator");
+        const bool typed = op.Type(window.GetSafeHwnd(), kPopupText, "operator");
         // The typing is handed to this thread; let it run.
         platform::MSG msg;
         while (platform::PeekMessage(&msg, kNoWindow, 0, 0, platform::PM_REMOVE))
             platform::DispatchMessage(msg);
-        return (typed ? 1 : 0) | (window.GetDlgItem(1074)->GetWindowText() == "Erasing..." ? 2 : 0);
+        return (typed ? 1 : 0) |
+               (window.GetDlgItem(kPopupText)->GetWindowText() == "Erasing..." ? 2 : 0);
     });
     EXPECT_EQ(popup.Result(), 3) << "the edit can be focused, but keeps its text";
 }
@@ -603,7 +608,7 @@ public:
     OuterDialog() : CDialog(kMainTemplate) {}
     const MessageMap* GetMessageMap() const override {
         static const MessageMap map(CDialog::GetMessageMap(),
-                                    {msgmap::Clicked(1001, &OuterDialog::OnInner)});
+                                    {msgmap::Clicked(kActButton, &OuterDialog::OnInner)});
         return &map;
     }
     void OnInner();
@@ -616,7 +621,7 @@ public:
     explicit InnerDialog(OuterDialog& outer) : CDialog(kChildTemplate), m_outer(outer) {}
     const MessageMap* GetMessageMap() const override {
         static const MessageMap map(CDialog::GetMessageMap(),
-                                    {msgmap::Clicked(1001, &InnerDialog::OnEndBoth)});
+                                    {msgmap::Clicked(kActButton, &InnerDialog::OnEndBoth)});
         return &map;
     }
     void OnEndBoth() {
@@ -653,13 +658,13 @@ TEST_F(WindowTest, EndDialogFromANestedDialogsHandlerEndsTheOuterOneAfterIt) {
     const HWND main = op.WaitForWindow("Radio Test");
     const HWND outer = op.WaitForWindow("Main Test");
     EXPECT_FALSE(op.IsEnabled(main));
-    ASSERT_TRUE(op.Click(outer, 1001));
+    ASSERT_TRUE(op.Click(outer, kActButton));
     const HWND innerHwnd = op.WaitForWindow("Child Test");
     ASSERT_NE(innerHwnd, kNoWindow);
     EXPECT_EQ(op.Owner(innerHwnd), outer);
     EXPECT_FALSE(op.IsEnabled(outer)) << "each modal dialog disables its own owner";
     EXPECT_FALSE(op.IsEnabled(main));
-    ASSERT_TRUE(op.Click(innerHwnd, 1001));
+    ASSERT_TRUE(op.Click(innerHwnd, kActButton));
     EXPECT_EQ(app.Result(), 7 + 100) << "the outer dialog's result, its owner enabled again";
     EXPECT_EQ(inner.load(), 8);
     EXPECT_TRUE(stillRunning.load());

@@ -154,7 +154,7 @@ TEST_F(QtRenderTest, BusyMainThreadDoesNotFreezeAnotherThreadsWindow) {
     AppThread<int> app([&] {
         CDialog dialog(windowtest::kMainTemplate);
         dialog.Create(windowtest::kMainTemplate);
-        dialog.SetDlgItemText(1012, "busy");
+        dialog.SetDlgItemText(windowtest::kEdit, "busy");
         dialog.ShowWindow(SW_SHOW);
         main = dialog.GetSafeHwnd();
         thread->CreateThread();
@@ -171,7 +171,7 @@ TEST_F(QtRenderTest, BusyMainThreadDoesNotFreezeAnotherThreadsWindow) {
         later = platform::render::MirroredText(thread->popup, IDC_ACTIVITY_TEXT);
     }
     EXPECT_NE(later, first) << "the popup's mirror moves on";
-    EXPECT_EQ(platform::render::MirroredText(main, 1012), "busy");
+    EXPECT_EQ(platform::render::MirroredText(main, windowtest::kEdit), "busy");
     release.set_value();
     app.Result();
     platform::PostThreadMessage(thread->m_nThreadID, kFinish, 0, 0);
@@ -204,7 +204,7 @@ TEST_F(QtRenderTest, ClicksAndKeysOnTheMirrorRunHandlersOnTheOwnerThread) {
         Dialog() : CDialog(windowtest::kRadioTemplate) {}
         const MessageMap* GetMessageMap() const override {
             static const MessageMap map(CDialog::GetMessageMap(),
-                                        {msgmap::Clicked(1081, &Dialog::OnUsb)});
+                                        {msgmap::Clicked(IDC_CONFIG_PE_USB, &Dialog::OnUsb)});
             return &map;
         }
         void OnUsb() { handlerThread = platform::GetCurrentThreadId(); }
@@ -227,13 +227,13 @@ TEST_F(QtRenderTest, ClicksAndKeysOnTheMirrorRunHandlersOnTheOwnerThread) {
             return dialog.DoModal();
         }();
         handler = dialog.handlerThread.load();
-        usbChecked = dialog.IsDlgButtonChecked(1081) != 0;
+        usbChecked = dialog.IsDlgButtonChecked(IDC_CONFIG_PE_USB) != 0;
         return result;
     });
     platform::render::ScriptedOperator op;
     ASSERT_TRUE(op.WaitUntil([&] { return hwnd != kNoWindow; }));
-    ASSERT_TRUE(platform::render::ClickMirror(hwnd, 1081));
-    ASSERT_TRUE(op.WaitUntil([&] { return op.IsChecked(hwnd, 1081); }));
+    ASSERT_TRUE(platform::render::ClickMirror(hwnd, IDC_CONFIG_PE_USB));
+    ASSERT_TRUE(op.WaitUntil([&] { return op.IsChecked(hwnd, IDC_CONFIG_PE_USB); }));
     EXPECT_TRUE(platform::render::PressKeyOnMirror(hwnd, platform::render::MirrorKey::Escape));
     EXPECT_EQ(app.Result(), IDCANCEL);
     EXPECT_EQ(handler.load(), owner.load());
@@ -310,17 +310,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QtRenderTest, WindowDestroyedWhileItsSystemMenuIsOpen) {
     CDialog dialog(windowtest::kMainTemplate);
     ASSERT_TRUE(dialog.Create(windowtest::kMainTemplate));
-    dialog.SetDlgItemText(1012, "menu");
+    dialog.SetDlgItemText(windowtest::kEdit, "menu");
     dialog.ShowWindow(SW_SHOW);
     const HWND hwnd = dialog.GetSafeHwnd();
     ASSERT_TRUE(platform::render::OpenSystemMenu(hwnd));
     dialog.DestroyWindow();
-    EXPECT_EQ(platform::render::MirroredText(hwnd, 1012), "") << "the mirror is gone at once";
+    EXPECT_EQ(platform::render::MirroredText(hwnd, windowtest::kEdit), "")
+        << "the mirror is gone at once";
     ASSERT_TRUE(platform::render::CloseMenu());
     // The GUI thread goes on with the other windows.
     CDialog next(windowtest::kChildTemplate);
     ASSERT_TRUE(next.Create(windowtest::kChildTemplate));
-    next.SetDlgItemText(1002, "after");
+    next.SetDlgItemText(windowtest::kEdit, "after");
     next.ShowWindow(SW_SHOW);
-    EXPECT_EQ(platform::render::MirroredText(next.GetSafeHwnd(), 1002), "after");
+    EXPECT_EQ(platform::render::MirroredText(next.GetSafeHwnd(), windowtest::kEdit), "after");
 }

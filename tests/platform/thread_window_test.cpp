@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/winthread.h"
 #include "tests/platform/window_fixture.h"
+#include "tests/support/clock_scope.h"
 
 #include <atomic>
 #include <future>
@@ -24,11 +25,11 @@ public:
     ListDialog() : CDialog(kMainTemplate) {}
     void DoDataExchange(CDataExchange* pDX) override {
         CDialog::DoDataExchange(pDX);
-        DDX_Control(pDX, 1060, m_list);
+        DDX_Control(pDX, kList, m_list);
     }
     const MessageMap* GetMessageMap() const override {
         static const MessageMap map(CDialog::GetMessageMap(),
-                                    {msgmap::Clicked(1001, &ListDialog::OnAct)});
+                                    {msgmap::Clicked(kActButton, &ListDialog::OnAct)});
         return &map;
     }
     // A long synchronous operation that does not handle messages, while a second thread
@@ -37,7 +38,7 @@ public:
         std::thread writer([this] { Append("worker"); });
         Append("owner");
         writer.join();
-        boundIsMember = GetDlgItem(1060) == &m_list;
+        boundIsMember = GetDlgItem(kList) == &m_list;
     }
     void Append(const std::string& who) {
         for (int i = 0; i < kLines; ++i) {
@@ -61,9 +62,9 @@ TEST_F(WindowTest, ListBoxAppendedFromASecondThreadWhileTheOwnerIsBusyLosesNothi
         return result;
     });
     const HWND main = op.WaitForWindow("Main Test");
-    ASSERT_TRUE(op.Click(main, 1001));
+    ASSERT_TRUE(op.Click(main, kActButton));
     ASSERT_TRUE(op.Sync(main));
-    const auto rows = op.Rows(main, 1060);
+    const auto rows = op.Rows(main, kList);
     ASSERT_EQ(rows.size(), 2u * ListDialog::kLines);
     EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), rows.size());
     int owner = 0, worker = 0;
@@ -73,7 +74,7 @@ TEST_F(WindowTest, ListBoxAppendedFromASecondThreadWhileTheOwnerIsBusyLosesNothi
         else
             EXPECT_EQ(row, "worker " + std::to_string(worker++));
     }
-    EXPECT_EQ(op.TopIndex(main, 1060), static_cast<int>(rows.size()) - 5);
+    EXPECT_EQ(op.TopIndex(main, kList), static_cast<int>(rows.size()) - 5);
     ASSERT_TRUE(op.PressEscape(main));
     app.Result();
     EXPECT_TRUE(bound.load());
@@ -101,7 +102,7 @@ public:
         m_popup = new CDialog(kPopupTemplate);
         m_popup->Create(kPopupTemplate);
         m_popup->ShowWindow(SW_SHOWNORMAL);
-        auto* edit = static_cast<CEdit*>(m_popup->GetDlgItem(1074));
+        auto* edit = static_cast<CEdit*>(m_popup->GetDlgItem(kPopupText));
         for (int tick = 0;; ++tick) {
             platform::MSG waiting;
             if (platform::PeekMessage(&waiting, kNoWindow, kFinish, kFinish, platform::PM_NOREMOVE))
@@ -151,7 +152,7 @@ private:
 
 TEST_F(WindowTest, UserInterfaceThreadKeepsItsWindowMovingWhileTheMainThreadIsBlocked) {
     platform::ManualClock clock;
-    platform::Clock* previous = platform::SetClock(&clock);
+    testsupport::ClockScope clockScope(&clock);
     g_tickThreadsDeleted = 0;
     std::atomic<bool> postAfterEnd{true};
     std::promise<void> observed;
@@ -162,13 +163,13 @@ TEST_F(WindowTest, UserInterfaceThreadKeepsItsWindowMovingWhileTheMainThreadIsBl
         return result;
     });
     const HWND main = op.WaitForWindow("Main Test");
-    ASSERT_TRUE(op.Click(main, 1001));
+    ASSERT_TRUE(op.Click(main, kActButton));
     const HWND popup = op.WaitForDialog(kPopupTemplate);
     ASSERT_NE(popup, kNoWindow);
     EXPECT_EQ(op.Owner(popup), kNoWindow) << "the popup's thread has no active window";
     // The popup moves on while the main thread sits in its handler.
     auto tick = [&] {
-        const std::string text = op.Text(popup, 1074);
+        const std::string text = op.Text(popup, kPopupText);
         return text.empty() ? -1 : std::stoi(text);
     };
     int first = -1;
@@ -177,12 +178,11 @@ TEST_F(WindowTest, UserInterfaceThreadKeepsItsWindowMovingWhileTheMainThreadIsBl
     observed.set_value();
     ASSERT_TRUE(op.WaitUntilGone(popup));
     ASSERT_TRUE(op.Sync(main));
-    EXPECT_EQ(op.Rows(main, 1060), std::vector<std::string>{"finished 47806"});
+    EXPECT_EQ(op.Rows(main, kList), std::vector<std::string>{"finished 47806"});
     ASSERT_TRUE(op.PressEscape(main));
     app.Result();
     EXPECT_FALSE(postAfterEnd.load()) << "posting to an ended thread is refused";
     EXPECT_EQ(g_tickThreadsDeleted.load(), 1);
-    platform::SetClock(previous);
 }
 
 TEST(Threads, ThreadWhoseInitFailsEndsAndRefusesPosts) {
@@ -248,7 +248,7 @@ TEST(Threads, WorkerStoppedUnderTheCriticalSectionIsWaitedFor) {
 
 TEST(Threads, FiniteWaitsRunOnTheLayersClock) {
     platform::ManualClock clock;
-    platform::Clock* previous = platform::SetClock(&clock);
+    testsupport::ClockScope clockScope(&clock);
     Watcher watcher;
     CWinThread* thread =
         AfxBeginThread(WatchProc, &watcher, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
@@ -263,7 +263,6 @@ TEST(Threads, FiniteWaitsRunOnTheLayersClock) {
     thread->ResumeThread();
     EXPECT_EQ(WaitForSingleObject(thread->m_hThread, INFINITE), WAIT_OBJECT_0);
     delete thread;
-    platform::SetClock(previous);
 }
 
 namespace {

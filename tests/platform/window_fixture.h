@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/dlgbuild.h"
 #include "platform/render/operator.h"
+#include "res/resource.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,14 @@ inline constexpr int kChildTemplate = 9002;
 inline constexpr int kPopupTemplate = 9003;
 inline constexpr int kRadioTemplate = 9004;
 
+// The controls of the test templates, named for their part here. Their ids are those of program
+// controls of the same kind (res/resource.h); the radio template uses the program's own names.
+inline constexpr int kActButton = IDC_MAIN_FILL;           // main and child: a push button
+inline constexpr int kOpenButton = IDC_MAIN_MEMORY_WINDOW; // main: a second push button
+inline constexpr int kEdit = IDC_FILL_START;               // main and child: an edit
+inline constexpr int kList = IDC_MAIN_ACTIVITY_LIST;       // main: the list box
+inline constexpr int kPopupText = IDC_ACTIVITY_TEXT;       // popup: a read-only edit
+
 inline void RegisterTestTemplates() {
     using namespace platform::dlg;
     platform::DialogTemplate main;
@@ -32,10 +41,10 @@ inline void RegisterTestTemplates() {
     main.fontSize = 8;
     main.controls = {
         PushButton(IDOK, "Close", {10, 120, 50, 14}),
-        PushButton(1001, "Act", {70, 120, 50, 14}),
-        EditText(1012, {10, 10, 60, 14}),
-        ListBox(1060, {10, 30, 180, 80}, WS_VSCROLL | WS_HSCROLL | LBS_NOSEL),
-        PushButton(1002, "Open", {130, 120, 50, 14}),
+        PushButton(kActButton, "Act", {70, 120, 50, 14}),
+        EditText(kEdit, {10, 10, 60, 14}),
+        ListBox(kList, {10, 30, 180, 80}, WS_VSCROLL | WS_HSCROLL | LBS_NOSEL),
+        PushButton(kOpenButton, "Open", {130, 120, 50, 14}),
     };
     platform::RegisterDialogTemplate(main);
 
@@ -45,8 +54,8 @@ inline void RegisterTestTemplates() {
     child.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SHELLFONT;
     child.controls = {
         DefPushButton(IDOK, "OK", {10, 60, 50, 14}),
-        PushButton(1001, "Ask", {70, 60, 50, 14}),
-        EditText(1002, {10, 10, 60, 14}),
+        PushButton(kActButton, "Ask", {70, 60, 50, 14}),
+        EditText(kEdit, {10, 10, 60, 14}),
     };
     platform::RegisterDialogTemplate(child);
 
@@ -58,7 +67,7 @@ inline void RegisterTestTemplates() {
     popup.cy = 47;
     popup.fontName = "MS Shell Dlg";
     popup.fontSize = 8;
-    popup.controls = {EditText(1074, {15, 7, 87, 15}, ES_READONLY, WS_BORDER)};
+    popup.controls = {EditText(kPopupText, {15, 7, 87, 15}, ES_READONLY, WS_BORDER)};
     platform::RegisterDialogTemplate(popup);
 
     platform::DialogTemplate radios = main;
@@ -67,13 +76,13 @@ inline void RegisterTestTemplates() {
     radios.controls = {
         DefPushButton(IDOK, "OK", {10, 100, 50, 14}),
         GroupBox(IDC_STATIC, "Hardware", {5, 5, 120, 50}),
-        AutoRadioButton(1065, "Macraigor", {10, 40, 80, 10}),
-        AutoRadioButton(1036, "P&&E Parallel", {10, 15, 80, 10}),
-        AutoRadioButton(1081, "P&&E USB", {10, 28, 80, 10}),
+        AutoRadioButton(IDC_CONFIG_MACRAIGOR, "Macraigor", {10, 40, 80, 10}),
+        AutoRadioButton(IDC_CONFIG_PE_PARALLEL, "P&&E Parallel", {10, 15, 80, 10}),
+        AutoRadioButton(IDC_CONFIG_PE_USB, "P&&E USB", {10, 28, 80, 10}),
         LText(IDC_STATIC, "Size", {130, 5, 40, 8}, WS_GROUP),
-        AutoRadioButton(2001, "Word", {130, 15, 40, 10}),
-        AutoRadioButton(2002, "Byte", {130, 28, 40, 10}),
-        AutoCheckBox(1025, "Verify", {10, 70, 60, 10}),
+        AutoRadioButton(IDC_MEMORY_WORD, "Word", {130, 15, 40, 10}),
+        AutoRadioButton(IDC_MEMORY_BYTE, "Byte", {130, 28, 40, 10}),
+        AutoCheckBox(IDC_FILL_VERIFY, "Verify", {10, 70, 60, 10}),
     };
     platform::RegisterDialogTemplate(radios);
 }
