@@ -135,13 +135,6 @@ bool PostThreadTask(ThreadId thread, std::function<void()> task) {
     return queue && queue->Post(MSG{kNoWindow, WM_LAYER_TASK, 0, 0, std::move(task)});
 }
 
-bool PostMessage(HWND hwnd, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    if (hwnd == kNoWindow)
-        return detail::CurrentQueue().Post(MSG{kNoWindow, message, wParam, lParam, {}});
-    auto queue = detail::QueueOf(detail::WindowOwnerThread(hwnd));
-    return queue && queue->Post(MSG{hwnd, message, wParam, lParam, {}});
-}
-
 bool PeekMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax,
                  unsigned removeFlags) {
     return detail::CurrentQueue().Peek(msg, hwnd, filterMin, filterMax,
@@ -151,15 +144,6 @@ bool PeekMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t fil
 bool GetMessage(MSG* msg, HWND hwnd, std::uint32_t filterMin, std::uint32_t filterMax) {
     detail::CurrentQueue().Get(msg, hwnd, filterMin, filterMax);
     return msg->message != WM_QUIT;
-}
-
-void DispatchMessage(const MSG& msg) {
-    if (msg.task) {
-        msg.task();
-        return;
-    }
-    if (msg.hwnd != kNoWindow)
-        detail::DispatchWindowMessage(msg);
 }
 
 void PostQuitMessage(int exitCode) {

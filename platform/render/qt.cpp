@@ -7,7 +7,6 @@
 #include "platform/filedlg.h"
 #include "platform/input.h"
 #include "platform/registry.h"
-#include "platform/render/operator.h"
 #include "platform/resources.h"
 #include "platform/winmgr.h"
 
@@ -752,187 +751,22 @@ std::unique_ptr<Renderer> MakeQtRenderer() {
     return renderer;
 }
 
-bool SaveScreenshot(HWND dialog, const std::string& path) {
+bool RunOnQtGui(const std::function<void()>& work) {
     QtRenderer* qt = Instance().load();
     if (!qt)
         return false;
-    bool saved = false;
-    qt->RunOnGui([&] {
-        if (QWidget* window = qt->WindowOf(dialog))
-            saved = window->grab().save(ToQt(path), "PNG");
-    });
-    return saved;
+    qt->RunOnGui(work);
+    return true;
 }
 
-std::string MirroredText(HWND dialog, int controlId) {
+QWidget* QtMirror(HWND dialog) {
     QtRenderer* qt = Instance().load();
-    if (!qt)
-        return {};
-    std::string text;
-    qt->RunOnGui([&] {
-        QWidget* widget = qt->ControlOf(dialog, controlId);
-        if (auto* edit = qobject_cast<QLineEdit*>(widget))
-            text = FromQt(edit->text());
-        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            text = FromQt(button->text());
-        else if (auto* label = qobject_cast<QLabel*>(widget))
-            text = FromQt(label->text());
-        else if (auto* list = qobject_cast<QListWidget*>(widget))
-            text =
-                list->count() > 0 ? FromQt(list->item(list->count() - 1)->text()) : std::string();
-    });
-    return text;
+    return qt ? qt->WindowOf(dialog) : nullptr;
 }
 
-} // namespace platform::render
-
-namespace platform::render {
-
-bool ClickMirror(HWND dialog, int controlId) {
+QWidget* QtMirrorControl(HWND dialog, int controlId) {
     QtRenderer* qt = Instance().load();
-    if (!qt)
-        return false;
-    bool clicked = false;
-    qt->RunOnGui([&] {
-        if (auto* button = qobject_cast<QAbstractButton*>(qt->ControlOf(dialog, controlId));
-            button && button->isEnabled() && button->window()->isEnabled()) {
-            button->click();
-            clicked = true;
-        }
-    });
-    return clicked;
-}
-
-bool PressKeyOnMirror(HWND dialog, MirrorKey key) {
-    QtRenderer* qt = Instance().load();
-    if (!qt)
-        return false;
-    bool pressed = false;
-    qt->RunOnGui([&] {
-        if (QWidget* window = qt->WindowOf(dialog)) {
-            QKeyEvent event(QEvent::KeyPress,
-                            key == MirrorKey::Enter ? Qt::Key_Return : Qt::Key_Escape,
-                            Qt::NoModifier);
-            QApplication::sendEvent(window, &event);
-            pressed = true;
-        }
-    });
-    return pressed;
-}
-
-} // namespace platform::render
-
-namespace platform::render {
-
-std::optional<std::string> AcceptMessageBox() {
-    QtRenderer* qt = Instance().load();
-    if (!qt)
-        return std::nullopt;
-    std::optional<std::string> text;
-    qt->RunOnGui([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (!box || !box->isVisible())
-                continue;
-            text = FromQt(box->text());
-            box->button(QMessageBox::Ok)->click();
-            return;
-        }
-    });
-    return text;
-}
-
-} // namespace platform::render
-
-namespace platform::render {
-namespace {
-
-QFileDialog* OpenFileDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    return nullptr;
-}
-
-} // namespace
-
-std::optional<ShownFileDialog> FileDialogShown() {
-    QtRenderer* qt = Instance().load();
-    if (!qt)
-        return std::nullopt;
-    std::optional<ShownFileDialog> shown;
-    qt->RunOnGui([&] {
-        if (QFileDialog* dialog = OpenFileDialog())
-            shown = ShownFileDialog{dialog->acceptMode() == QFileDialog::AcceptOpen,
-                                    dialog->fileMode() == QFileDialog::ExistingFile,
-                                    !dialog->testOption(QFileDialog::DontConfirmOverwrite),
-                                    FromQt(dialog->defaultSuffix())};
-    });
-    return shown;
-}
-
-bool AnswerFileDialog(const std::optional<std::string>& path) {
-    QtRenderer* qt = Instance().load();
-    if (!qt)
-        return false;
-    bool answered = false;
-    qt->RunOnGui([&] {
-        QFileDialog* dialog = OpenFileDialog();
-        if (!dialog)
-            return;
-        answered = true;
-        if (!path) {
-            dialog->reject();
-            return;
-        }
-        // Typed into the name field, as the operator does (selectFile leaves a focused field
-        // alone).
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(ToQt(*path));
-        else
-            dialog->selectFile(ToQt(*path));
-        static_cast<QDialog*>(dialog)->accept(); // the dialog checks the name first
-    });
-    return answered;
-}
-
-} // namespace platform::render
-
-namespace platform::render {
-
-bool OpenSystemMenu(HWND dialog) {
-    QtRenderer* qt = Instance().load();
-    if (!qt)
-        return false;
-    bool posted = false;
-    qt->RunOnGui([&] {
-        if (QWidget* window = qt->WindowOf(dialog)) {
-            // Posted: the menu runs a loop of its own until it closes.
-            QCoreApplication::postEvent(
-                window, new QContextMenuEvent(QContextMenuEvent::Mouse, QPoint(10, 10),
-                                              window->mapToGlobal(QPoint(10, 10))));
-            posted = true;
-        }
-    });
-    if (!posted)
-        return false;
-    return ScriptedOperator().WaitUntil([&] {
-        bool shown = false;
-        qt->RunOnGui([&] { shown = QApplication::activePopupWidget() != nullptr; });
-        return shown;
-    });
-}
-
-bool CloseMenu() {
-    QtRenderer* qt = Instance().load();
-    if (!qt)
-        return false;
-    bool closed = false;
-    qt->RunOnGui([&] {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            closed = popup->close();
-    });
-    return closed;
+    return qt ? qt->ControlOf(dialog, controlId) : nullptr;
 }
 
 } // namespace platform::render

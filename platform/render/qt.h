@@ -3,9 +3,10 @@
 
 #include "platform/renderer.h"
 
+#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
+
+class QWidget;
 
 namespace platform::render {
 
@@ -13,31 +14,13 @@ std::unique_ptr<Renderer> MakeQtRenderer();
 // Ends Qt's event loop when the process exits without ShutdownWindowLayer.
 void StopQtRenderer();
 
-// Tests and screenshots (the layer must run the Qt renderer; false otherwise): saves the
-// picture of a shown dialog as PNG; the text that the mirror of a control shows.
-bool SaveScreenshot(HWND dialog, const std::string& path);
-std::string MirroredText(HWND dialog, int controlId);
-// The operator's hand on a mirror: a mouse click on a control, the Enter or Escape key.
-bool ClickMirror(HWND dialog, int controlId);
-enum class MirrorKey { Enter, Escape };
-bool PressKeyOnMirror(HWND dialog, MirrorKey key);
-// Opens the system menu of a mirror, as a right click on it does, and returns once the menu is
-// shown (false when the dialog has no mirror or no menu came up); CloseMenu closes it again.
-bool OpenSystemMenu(HWND dialog);
-bool CloseMenu();
-// Presses OK on an open message box; its text, or nothing when no box is open.
-std::optional<std::string> AcceptMessageBox();
-
-// The file dialog that is open, as the operator meets it.
-struct ShownFileDialog {
-    bool open = true;              // open form; false: save form
-    bool fileMustExist = false;    // a name of a file that does not exist is refused
-    bool confirmOverwrite = false; // the operator is asked before an existing file is chosen
-    std::string defaultSuffix;     // added to a chosen name without extension
-};
-std::optional<ShownFileDialog> FileDialogShown();
-// Types a path into the open file dialog and presses its accept button (the dialog checks the
-// name as it does for the operator), or cancels it with nullopt. False when none is open.
-bool AnswerFileDialog(const std::optional<std::string>& path);
+// For the test hooks (qt_testhooks.h): runs work on the GUI thread, after the pending model
+// changes, and waits for it; false when the Qt renderer was never made. Nothing runs once the
+// renderer has stopped.
+bool RunOnQtGui(const std::function<void()>& work);
+// On the GUI thread only: the mirror of a dialog and the widget of one of its controls (null
+// when there is none).
+QWidget* QtMirror(HWND dialog);
+QWidget* QtMirrorControl(HWND dialog, int controlId);
 
 } // namespace platform::render

@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 #include "platform/filedlg.h"
-#include "platform/render/qt.h"
+#include "platform/render/qt_testhooks.h"
 #include "platform/winthread.h"
 #include "res/install.h"
 #include "res/resource.h"

@@ -2,7 +2,7 @@
 // of their own.
 #include "platform/filedlg.h"
 #include "platform/message.h"
-#include "platform/render/qt.h"
+#include "platform/render/qt_testhooks.h"
 #include "tests/platform/window_fixture.h"
 
 #include <atomic>

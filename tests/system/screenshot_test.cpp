@@ -1,7 +1,7 @@
 // Pictures of the running program in real windows, drawn by the Qt renderer off screen: the
 // Target Configuration dialog of the start and the main window after a successful start on
 // the simulated board. Saved under <build>/screenshots/.
-#include "platform/render/qt.h"
+#include "platform/render/qt_testhooks.h"
 #include "platform/renderer.h"
 #include "tests/system/system_fixture.h"
 
