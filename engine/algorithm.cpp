@@ -10,8 +10,10 @@
 #include "engine/startupdir.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/msgbox.h"
 #include "target/debugport.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -88,6 +90,26 @@ std::uint32_t ExitAddress(int operation) {
     }
 }
 
+// True when the image's data hold every byte of the entry instruction.
+bool CoversEntry(const CSrecData& image) {
+    for (std::uint64_t address = ALGORITHM_ENTRY; address < ALGORITHM_ENTRY + 4ull; ++address) {
+        const bool covered =
+            std::any_of(image.m_blocks.begin(), image.m_blocks.end(), [&](const auto& block) {
+                return block->m_dwStart <= address &&
+                       address < std::uint64_t{block->m_dwStart} + block->m_dwLength;
+            });
+        if (!covered)
+            return false;
+    }
+    return true;
+}
+
+// The debug module's fixed capture bits in the low two bits of every instruction scan.
+constexpr std::uint32_t kCaptureMask = 0x3;
+constexpr std::uint32_t kCaptureBits = 0x1;
+// What a register reads when TDO is stuck high.
+constexpr std::uint32_t kAllOnes = 0xFFFFFFFF;
+
 } // namespace
 
 int CFlashProgrammer::LoadAlgorithm(int operation) {
@@ -96,14 +118,16 @@ int CFlashProgrammer::LoadAlgorithm(int operation) {
     std::unique_ptr<CSrecData> image(m_pAlgorithmImage);
 
     bool terminated = false; // a file without a termination record loads like any other
-    const bool parsed = image->Parse(path, &terminated);
-    if (parsed) {
+    // A file without data at the entry (empty, comments only, cut short) has nothing to run:
+    // it fails like an unreadable one, before anything is written to the target.
+    const bool loadable = image->Parse(path, &terminated) && CoversEntry(*image);
+    if (loadable) {
         for (const auto& block : image->m_blocks)
             WriteRamBlock(block->m_pbData, block->m_dwLength, block->m_dwStart);
     }
     image.reset();
     m_pAlgorithmImage = nullptr;
-    return parsed ? ALGORITHM_LOADED : ALGORITHM_LOAD_FAILED;
+    return loadable ? ALGORITHM_LOADED : ALGORITHM_LOAD_FAILED;
 }
 
 void CFlashProgrammer::SetBreakpoint(CHwBreakpoint bp) {
@@ -123,6 +147,18 @@ void CFlashProgrammer::ClearBreakpoint(CHwBreakpoint bp) {
     m_pDebugPort->WriteRegister(DEBUG_REG_DBCR0, &dbcr0);
 }
 
+void CFlashProgrammer::WriteAlgorithmParameters(std::span<const std::uint32_t> words) {
+    std::uint32_t address = ALGORITHM_PARAMETERS;
+    for (const std::uint32_t word : words) {
+        WriteWord(address, word);
+        address += 4;
+    }
+}
+
+bool CFlashProgrammer::TargetAnswers() {
+    return (GetDebugStatus() & kCaptureMask) == kCaptureBits;
+}
+
 int CFlashProgrammer::RunAlgorithm(int operation) {
     CHwBreakpoint& exitBreakpoint = aHwBreakpoints[0];
     exitBreakpoint.m_dwAddress = ExitAddress(operation);
@@ -135,7 +171,11 @@ int CFlashProgrammer::RunAlgorithm(int operation) {
     const std::uint32_t scan[6] = {0, 0, 0, ALGORITHM_ENTRY - 4, kNoOp, 0};
     m_pDebugPort->WriteRegister(DEBUG_REG_CPU_SCAN, scan);
 
+    // An IAC bit left from an earlier run (one that timed out and reached its exit later)
+    // would end this run at once.
+    ClearDebugStatus();
     bBreakpointHit = false;
+    m_bTargetLost = false;
     m_pDebugPort->Resume();
     m_bStopWatcher = false;
     m_watcher = std::thread(BreakpointWatcherProc, this);
@@ -146,6 +186,10 @@ int CFlashProgrammer::RunAlgorithm(int operation) {
     for (;;) {
         if (bBreakpointHit) {
             result = RUN_BREAKPOINT_HIT;
+            break;
+        }
+        if (m_bTargetLost) {
+            result = RUN_TARGET_LOST;
             break;
         }
         if (operation == ALGORITHM_ERASE && bEraseTimeout) {
@@ -164,14 +208,35 @@ int CFlashProgrammer::RunAlgorithm(int operation) {
         std::this_thread::yield(); // no pause: only lets the watcher have the core
     }
 
-    // A watcher that saw the breakpoint has ended by itself; after a time-out it is asked to
-    // stop. Either way it is gone before anything else touches the cable.
-    if (result != RUN_BREAKPOINT_HIT)
+    // A watcher that saw the breakpoint or a silent target has ended by itself; after a
+    // time-out it is asked to stop. Either way it is gone before anything else touches the
+    // cable.
+    if (result != RUN_BREAKPOINT_HIT && result != RUN_TARGET_LOST)
         m_bStopWatcher = true;
     m_watcher.join();
+    // The watcher may have seen the breakpoint (or lost the target) after the last pass
+    // looked: a hit in the last instant is a hit, not a time-out.
+    if (bBreakpointHit)
+        result = RUN_BREAKPOINT_HIT;
+    else if (m_bTargetLost)
+        result = RUN_TARGET_LOST;
 
     ClearBreakpoint(exitBreakpoint);
     return result;
+}
+
+AlgorithmCall CFlashProgrammer::CallAlgorithm(int operation) {
+    WriteGpr(1, ALGORITHM_STACK);
+    AlgorithmCall call{RunAlgorithm(operation), 0};
+    if (call.run == RUN_BREAKPOINT_HIT) {
+        call.result = static_cast<int>(ReadGpr(3));
+        // r3 read over a dead link is 0 or all ones, either of which looks like a result.
+        if (!TargetAnswers())
+            call.run = RUN_TARGET_LOST;
+    }
+    if (call.run == RUN_TARGET_LOST)
+        platform::WarningBox("ERROR: The target stopped answering.");
+    return call;
 }
 
 unsigned BreakpointWatcherProc(CFlashProgrammer* engine) {
@@ -181,8 +246,17 @@ unsigned BreakpointWatcherProc(CFlashProgrammer* engine) {
         std::lock_guard lock(csBreakpointWatcher);
         if (engine->m_bStopWatcher)
             return 0;
+        // A target that no longer answers (TDO stuck low or high) is not a hit.
+        if (!engine->TargetAnswers()) {
+            engine->m_bTargetLost = true;
+            return 0;
+        }
         std::uint32_t dbsr = 0;
         engine->m_pDebugPort->ReadRegister(DEBUG_REG_DBSR, &dbsr);
+        if (dbsr == kAllOnes) {
+            engine->m_bTargetLost = true;
+            return 0;
+        }
         if ((dbsr & kAnyIacHit) != 0) {
             engine->ClearDebugStatus();
             bBreakpointHit = true;

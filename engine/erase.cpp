@@ -27,22 +27,18 @@ int CFlashProgrammer::EraseBlocks(std::uint32_t low, std::uint32_t mid, std::uin
         high &= kHighBlocksWithoutLast;
 
     const int loaded = LoadAlgorithm(ALGORITHM_ERASE);
-    WriteWord(ALGORITHM_PARAMETERS + 0x0, low);
-    WriteWord(ALGORITHM_PARAMETERS + 0x4, mid);
-    WriteWord(ALGORITHM_PARAMETERS + 0x8, high);
-    WriteWord(ALGORITHM_PARAMETERS + 0xC, 0);
+    const std::uint32_t parameters[] = {low, mid, high, 0};
+    WriteAlgorithmParameters(parameters);
     if (loaded != ALGORITHM_LOADED)
         return loaded;
 
-    WriteGpr(1, ALGORITHM_STACK);
-    if (RunAlgorithm(ALGORITHM_ERASE) == RUN_ERASE_TIMEOUT) {
+    const AlgorithmCall call = CallAlgorithm(ALGORITHM_ERASE);
+    if (call.run == RUN_ERASE_TIMEOUT)
         platform::WarningBox("ERROR: Timeout on erase! Terminating.");
-        return RUN_ERASE_TIMEOUT;
-    }
-
-    const int code = static_cast<int>(ReadGpr(3));
-    if (code != ALG_OK)
-        return code;
+    if (call.run != RUN_BREAKPOINT_HIT)
+        return call.run;
+    if (call.result != ALG_OK)
+        return call.result;
 
     SetKnownBlankMarks(pFlashLayout->m_spaceLow, low, 1);
     SetKnownBlankMarks(pFlashLayout->m_spaceMid, mid, 1);
@@ -54,13 +50,11 @@ int CFlashProgrammer::EraseBlocks(std::uint32_t low, std::uint32_t mid, std::uin
 
 int CFlashProgrammer::BlankCheck(std::uint32_t start, std::uint32_t size) {
     const int loaded = LoadAlgorithm(ALGORITHM_BLANK_CHECK);
-    WriteWord(ALGORITHM_PARAMETERS + 0x0, start);
-    WriteWord(ALGORITHM_PARAMETERS + 0x4, size);
+    const std::uint32_t parameters[] = {start, size};
+    WriteAlgorithmParameters(parameters);
     if (loaded != ALGORITHM_LOADED)
         return loaded;
 
-    WriteGpr(1, ALGORITHM_STACK);
-    if (RunAlgorithm(ALGORITHM_BLANK_CHECK) == RUN_BLANK_CHECK_TIMEOUT)
-        return RUN_BLANK_CHECK_TIMEOUT;
-    return static_cast<int>(ReadGpr(3));
+    const AlgorithmCall call = CallAlgorithm(ALGORITHM_BLANK_CHECK);
+    return call.run == RUN_BREAKPOINT_HIT ? call.result : call.run;
 }

@@ -30,6 +30,7 @@ constexpr std::uint32_t kRwcsWriteBurst = 0xD8200010;
 
 constexpr std::uint32_t kRwcsDone = 0x1;
 constexpr std::uint32_t kRwcsError = 0x2;
+constexpr std::uint32_t kRwcsNoAnswer = 0xFFFFFFFF;
 
 constexpr int kSingleReadPolls = 101;
 constexpr int kBurstReadPolls = 201;
@@ -72,11 +73,15 @@ std::uint32_t BigEndianWord(const std::uint8_t* bytes) {
 }
 
 // Polls RWCS up to `polls` times: true when done (done wins over error), false on error or
-// when neither bit shows in time.
+// when neither bit shows in time. An RWCS of all ones is no answer (TDO stuck high; no
+// control word the engine writes reads back that way) and fails the access.
 bool PollRwcs(CDebugPort& port, int polls) {
     for (int i = 0; i < polls; ++i) {
         port.WriteNexusSelect(kSelectReadRwcs);
         const std::uint32_t rwcs = port.ReadData32();
+        if (rwcs == kRwcsNoAnswer) {
+            return false;
+        }
         if ((rwcs & kRwcsDone) != 0) {
             return true;
         }

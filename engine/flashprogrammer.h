@@ -4,15 +4,16 @@
 // program and blank-check the flash.
 #pragma once
 
+#include "image/srecdata.h"
+#include "platform/thread.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
-
-#include "image/srecdata.h"
-#include "platform/thread.h"
 
 class CDebugPort;
 class CTargetDescription;
@@ -51,6 +52,14 @@ inline constexpr int RUN_BREAKPOINT_HIT = 0x10000000;
 inline constexpr int RUN_PROGRAM_TIMEOUT = 0x20000000;
 inline constexpr int RUN_ERASE_TIMEOUT = 0x30000000;
 inline constexpr int RUN_BLANK_CHECK_TIMEOUT = 0x40000000;
+// The target stopped answering during a run: the debug status no longer shows the debug
+// module's fixed capture bits (binary 01 in bits 1..0 of every instruction scan), or DBSR
+// reads all ones, as with a cable pulled (TDO stuck low or high). This is never a
+// breakpoint hit. The algorithm call shows "ERROR: The target stopped answering." once, and
+// EraseBlocks, BlankCheck and ProgramImage return this code; it is a failure for every
+// caller (ProgramImage also finishes its progress thread with FINISH_ABORT). Its value lies
+// apart from every other engine result.
+inline constexpr int RUN_TARGET_LOST = 0x50000000;
 
 inline constexpr int ALG_OK = 0;
 inline constexpr int ALG_PART_ID_UNSUPPORTED = 16;
@@ -72,6 +81,13 @@ inline constexpr std::uint32_t PROGRAM_EXIT = 0x40001168;
 inline constexpr std::uint32_t ERASE_EXIT = 0x40001170;
 inline constexpr std::uint32_t BLANK_CHECK_EXIT = 0x40001088;
 
+// One algorithm call: how the run ended and, after a breakpoint hit, the algorithm's result
+// code from core register 3.
+struct AlgorithmCall {
+    int run = 0;    // RUN_BREAKPOINT_HIT, a RUN_..._TIMEOUT, or RUN_TARGET_LOST
+    int result = 0; // r3; meaningful only after RUN_BREAKPOINT_HIT
+};
+
 // ---- Overlap check ----
 inline constexpr int OVERLAP_FOUND = 10;
 inline constexpr int OVERLAP_NONE = 11;
@@ -86,9 +102,9 @@ public:
 };
 
 // ---- Engine globals ----
-extern std::uint32_t dwDebugPc;     // PC carried by every instruction executed in debug mode
-extern std::int32_t nFlashVersion;  // flash version code, set by Connect
-extern bool bBlocksProgrammed;      // the last program operation reached a valid block
+extern std::uint32_t dwDebugPc;    // PC carried by every instruction executed in debug mode
+extern std::int32_t nFlashVersion; // flash version code, set by Connect
+extern bool bBlocksProgrammed;     // the last program operation reached a valid block
 extern std::atomic<bool> bBreakpointHit;
 extern CHwBreakpoint aHwBreakpoints[4];
 extern std::mutex csBreakpointWatcher;
@@ -155,6 +171,14 @@ public:
     int RunAlgorithm(int operation);
     void SetBreakpoint(CHwBreakpoint bp);
     void ClearBreakpoint(CHwBreakpoint bp);
+    // Writes the parameter words from ALGORITHM_PARAMETERS on, one Nexus word write each.
+    void WriteAlgorithmParameters(std::span<const std::uint32_t> words);
+    // Sets the stack pointer (r1), runs the downloaded algorithm and, after its breakpoint,
+    // reads its result code (r3). A target that stopped answering, during the run or by the
+    // time r3 has been read, gives RUN_TARGET_LOST after its one message box.
+    AlgorithmCall CallAlgorithm(int operation);
+    // True while the debug module answers an instruction scan with its fixed capture bits.
+    bool TargetAnswers();
 
     // ---- Merge and overlap ----
     int CheckOverlap(CSrecData* image);
@@ -171,16 +195,18 @@ public:
     int ProgramImage(void* image, int mode, platform::ThreadId progressThread);
     int VerifyImage(void* image, int kind, const std::string& name);
 
-    CTargetDescription* m_pTarget = nullptr;       // not owned
-    std::unique_ptr<CDebugPort> m_pDebugPort;       // owned
-    CSrecData* m_pAlgorithmImage = nullptr;         // during one download
+    CTargetDescription* m_pTarget = nullptr;  // not owned
+    std::unique_ptr<CDebugPort> m_pDebugPort; // owned
+    CSrecData* m_pAlgorithmImage = nullptr;   // during one download
     std::int32_t m_nMergedBlocks = 0;
-    CSrecData* m_pMergedImage = nullptr;            // owned by the dialog that asked for the merge
+    CSrecData* m_pMergedImage = nullptr; // owned by the dialog that asked for the merge
     CSrecBlock* m_pMergedBlock = nullptr;
     CSrecBlock m_blockSwap;
 
-    // Breakpoint watcher of the running algorithm.
+    // Breakpoint watcher of the running algorithm; it raises m_bTargetLost instead of a hit
+    // when the debug module stops answering.
     std::atomic<bool> m_bStopWatcher{false};
+    std::atomic<bool> m_bTargetLost{false};
     std::thread m_watcher;
 };
 

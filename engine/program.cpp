@@ -41,6 +41,7 @@ struct FailureRow {
 constexpr FailureRow kEraseFailures[] = {
     {ALGORITHM_LOAD_FAILED, "Unable to download the erase algorithm s-record!", false},
     {RUN_ERASE_TIMEOUT, nullptr, false}, // EraseBlocks has shown its own box
+    {RUN_TARGET_LOST, nullptr, false},   // the algorithm call has shown its own box
     {ALG_HV_BUSY, "ERROR: High voltage operation in progress.", false},
     {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer.", false},
     {ALG_ERASE_FAILED, "ERROR: The erase operation was not successful.", false},
@@ -53,8 +54,10 @@ constexpr FailureRow kEraseFailures[] = {
 
 // What ends the call after a program run: the time-out, or a result code of the algorithm.
 // Every other result counts as success.
-constexpr FailureRow kProgramTimeout = {RUN_PROGRAM_TIMEOUT,
-                                        "Time out on programming! Terminating.", false};
+constexpr FailureRow kProgramRunEnds[] = {
+    {RUN_PROGRAM_TIMEOUT, "Time out on programming! Terminating.", false},
+    {RUN_TARGET_LOST, nullptr, false}, // the algorithm call has shown its own box
+};
 constexpr FailureRow kProgramFailures[] = {
     {ALG_ALIGNMENT_ERROR, "Alignment Error! Terminating.", false},
     {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer.", false},
@@ -209,13 +212,12 @@ public:
 private:
     // One run of the program algorithm over the buffer's first count bytes.
     std::optional<int> Run(std::uint32_t chunk, std::uint32_t count) {
-        m_engine.WriteWord(ALGORITHM_PARAMETERS + 0x0, chunk & ~(kDoubleWord - 1));
-        m_engine.WriteWord(ALGORITHM_PARAMETERS + 0x4, count);
-        m_engine.WriteWord(ALGORITHM_PARAMETERS + 0x8, m_bufferAddress);
-        m_engine.WriteGpr(1, ALGORITHM_STACK);
-        if (m_engine.RunAlgorithm(ALGORITHM_PROGRAM) == RUN_PROGRAM_TIMEOUT)
-            return Fail(kProgramTimeout);
-        const int result = static_cast<int>(m_engine.ReadGpr(3));
+        const std::uint32_t parameters[] = {chunk & ~(kDoubleWord - 1), count, m_bufferAddress};
+        m_engine.WriteAlgorithmParameters(parameters);
+        const AlgorithmCall call = m_engine.CallAlgorithm(ALGORITHM_PROGRAM);
+        if (const FailureRow* row = FindFailure(kProgramRunEnds, call.run))
+            return Fail(*row);
+        const int result = call.result;
         if (const FailureRow* row = FindFailure(kProgramFailures, result))
             return Fail(*row);
         m_status = result;

@@ -1,6 +1,7 @@
 // Verify: compares target flash with an image over Nexus and reports mismatches in the
 // activity list. Each step uses the widest read that the (translated) address and the
-// remaining length allow: 32-byte bursts, then words, then bytes.
+// remaining length allow: 32-byte bursts, then words, then bytes. A read that failed is never
+// a match: it makes a row whatever value it gave.
 #include "engine/activitylist.h"
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
@@ -138,7 +139,7 @@ public:
                 step = kWordBytes;
             } else {
                 const std::uint8_t read = m_engine.ReadByte(t, &status, ACCESS_NEXUS);
-                if (read != *p)
+                if (read != *p || status == READ_FAILED)
                     AddRow(KIND_BYTE, a, read, *p, status);
             }
             a += step;
@@ -156,6 +157,10 @@ public:
                 if (row.bLast)
                     AppendActivityLine(platform::Format(m_texts.stopped, row.nBlock));
             }
+            // The fill rows show no read status: say that some of their values were never
+            // read.
+            if (!m_style.showStatus && m_readFailed)
+                AppendActivityLine("ERROR: Some reads of the flash failed.");
             return 1;
         }
         AppendActivityLine(platform::Format(m_verified ? m_texts.passed : m_texts.nothingVerified,
@@ -171,7 +176,7 @@ private:
 
     void CompareWord(std::uint32_t address, std::uint32_t read, std::uint32_t expected,
                      std::int32_t status) {
-        if (read != expected)
+        if (read != expected || status == READ_FAILED)
             AddRow(KIND_WORD, address, read, expected, status);
     }
 
@@ -179,6 +184,7 @@ private:
                 std::uint32_t expected, std::int32_t status) {
         if (LimitReached())
             return;
+        m_readFailed = m_readFailed || status == READ_FAILED;
         ++m_blockRows;
         m_rows.push_back({kind, m_block, address, read, expected, status, false});
         if (m_style.marksLast && LimitReached())
@@ -231,6 +237,7 @@ private:
     int m_blockRows = 0;
     int m_block = 0;
     bool m_verified = false;
+    bool m_readFailed = false; // a row holds a read that failed
 };
 
 } // namespace

@@ -41,12 +41,23 @@ TEST_F(ActivityList, ScrollAloneKeepsTheLastFiveInView) {
     EXPECT_EQ(list.GetTopIndex(), 5);
 }
 
+// Without a list the helpers touch no list: one set up afterwards starts empty and is not
+// scrolled.
 TEST(ActivityListMissing, DoesNothingWithoutAList) {
     testsupport::EngineGlobalsGuard globals;
     pActivityList = nullptr;
     AppendActivityLine("nobody reads this");
     ScrollActivityList();
-    SUCCEED();
+    EXPECT_EQ(pActivityList, nullptr);
+
+    CListBox list;
+    pActivityList = &list;
+    EXPECT_EQ(list.GetCount(), 0);
+    AppendActivityLine("first");
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetText(0), "first");
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    pActivityList = nullptr;
 }
 
 } // namespace

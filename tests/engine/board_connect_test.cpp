@@ -104,6 +104,10 @@ struct BoardCase {
     std::uint32_t remappedBlocks[4]; // physical blocks behind virtual 0..0x7FFFF, or zeros
 };
 
+void PrintTo(const BoardCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
 const BoardCase kBoards[] = {
     {"vrk8124_rev0.board", "VRK8124", 0x10, 0x200000, true, 0x10000, {}},
     {"vrk8124_rev1_full.board", "VRK8124", 1, 0x1E0000, true, 0x10000, {}},

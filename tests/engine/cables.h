@@ -4,6 +4,7 @@
 #include "target/cable.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace enginetest {
@@ -20,6 +21,11 @@ inline const char* CableName(Cable cable) {
         return "PeUsb";
     }
     return "?";
+}
+
+// Test parameters print by name.
+inline void PrintTo(Cable cable, std::ostream* os) {
+    *os << CableName(cable);
 }
 
 inline constexpr Cable kAllCables[] = {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb};

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -18,6 +19,10 @@ struct PartRow {
     std::uint32_t shadowStart;
     std::uint32_t shadowSize;
 };
+
+void PrintTo(const PartRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TargetDescriptionTest : public ::testing::TestWithParam<PartRow> {};
 
@@ -76,6 +81,10 @@ struct LayoutRow {
     std::uint32_t shadowSize;
     std::uint32_t addressesFilled;
 };
+
+void PrintTo(const LayoutRow& row, std::ostream* os) {
+    *os << "part " << row.code;
+}
 
 class FlashLayoutTest : public ::testing::TestWithParam<LayoutRow> {
 protected:
@@ -192,6 +201,10 @@ struct MaskCase {
     std::uint32_t high;
     bool shadow;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << "part " << c.code << " 0x" << std::hex << c.first << "-0x" << c.last;
+}
 
 class BlockMaskTest : public ::testing::TestWithParam<MaskCase> {
 protected:

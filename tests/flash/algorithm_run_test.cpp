@@ -33,9 +33,60 @@ TEST_F(RunAlgorithmTest, DownloadWritesEveryBlockAtItsAddress) {
 
 TEST_F(RunAlgorithmTest, FileWithoutTerminationRecordLoads) {
     std::ofstream(algorithms.Path() + "/erase_k3ma_3.2.2.out.mot")
-        << "S30900002000AABBCCDDC8\n"; // no termination record
+        << "S30940001004AABBCCDD94\n"; // the entry word, no termination record
     EXPECT_EQ(engine.LoadAlgorithm(ALGORITHM_ERASE), ALGORITHM_LOADED);
-    EXPECT_EQ(model.Memory(0x2000, 4), (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC, 0xDD}));
+    EXPECT_EQ(model.Memory(0x40001004, 4), (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC, 0xDD}));
+}
+
+// Files that parse but hold nothing to run at the entry address fail to load like unreadable
+// ones, with nothing written to the target; a file cut inside a record fails its parse.
+struct UnloadableFile {
+    const char* name;
+    std::string text;
+    std::vector<std::string> boxes; // the reader's own
+};
+void PrintTo(const UnloadableFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnloadableAlgorithm : public RunAlgorithmTest,
+                            public ::testing::WithParamInterface<UnloadableFile> {};
+
+TEST_P(UnloadableAlgorithm, FailsToLoadAndWritesNothing) {
+    const UnloadableFile& c = GetParam();
+    std::ofstream(algorithms.Path() + "/program_k3ma_3.2.2.out.mot", std::ios::binary) << c.text;
+    harness.ClearLog();
+    EXPECT_EQ(engine.LoadAlgorithm(ALGORITHM_PROGRAM), ALGORITHM_LOAD_FAILED);
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(boxes.Texts(), c.boxes);
+    EXPECT_EQ(engine.m_pAlgorithmImage, nullptr);
+}
+
+// The one data record of the fake folder's files, and a header.
+const std::string kHeader = "S0030000FC\n";
+const std::string kEntryWordOnly = "S30940001004AABBCCDD94\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnloadableAlgorithm,
+    ::testing::Values(UnloadableFile{"Empty", "", {}},
+                      UnloadableFile{"CommentsOnly", "; no records here\n; none at all\n", {}},
+                      UnloadableFile{"Zeroed", std::string(4096, '\0'), {}},
+                      UnloadableFile{"HeaderOnly", kHeader, {}},
+                      UnloadableFile{"HeaderAndTermination", kHeader + "S70500000000FA\n", {}},
+                      // Data, but not at the entry: below it, and ending inside the entry word.
+                      UnloadableFile{"DataElsewhere", "S30900002000AABBCCDDC8\n", {}},
+                      UnloadableFile{"EntryWordCutShort", "S30740001004AABB3F\n", {}},
+                      UnloadableFile{"CutInsideARecord",
+                                     kHeader + kEntryWordOnly.substr(0, 12) + "\n",
+                                     {"Invalid S-record! Terminating..."}}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(RunAlgorithmTest, EntryWordSpreadOverTwoBlocksLoads) {
+    // Two records out of address order: two blocks, together holding the entry word.
+    std::ofstream(algorithms.Path() + "/program_k3ma_3.2.2.out.mot") << "S30740001006CCDDF9\n"
+                                                                     << "S30740001004AABB3F\n";
+    EXPECT_EQ(engine.LoadAlgorithm(ALGORITHM_PROGRAM), ALGORITHM_LOADED);
+    EXPECT_EQ(model.Memory(0x40001004, 4), (std::vector<std::uint8_t>{0xAA, 0xBB, 0xCC, 0xDD}));
 }
 
 TEST_F(RunAlgorithmTest, MissingFileFailsWithoutTouchingTheTarget) {
@@ -65,8 +116,10 @@ TEST_F(RunAlgorithmTest, EachRunArmsItsExitResumesAtTheEntryAndDisarms) {
         model.registerWrites.clear();
         model.executed.clear();
         EXPECT_EQ(engine.RunAlgorithm(c.operation), RUN_BREAKPOINT_HIT);
+        // DBSR is cleared before the resume and again by the watcher at the hit.
         EXPECT_EQ(model.registerWrites, (std::vector<Write>{{DEBUG_REG_DBCR0, 0x80800000},
                                                             {DEBUG_REG_IAC1, c.exit},
+                                                            {DEBUG_REG_DBSR, 0xFFFFFFFF},
                                                             {DEBUG_REG_DBSR, 0xFFFFFFFF},
                                                             {DEBUG_REG_DBCR0, 0x80000000}}));
         ASSERT_EQ(model.executed.size(), 1u);
@@ -105,16 +158,53 @@ TEST_F(RunAlgorithmTest, ComparatorsSelectTheirEnableBitAndRegister) {
     }
 }
 
-TEST_F(RunAlgorithmTest, ProgramTimeoutStopsTheWatcherAndLeavesStatusAlone) {
+TEST_F(RunAlgorithmTest, ProgramTimeoutStopsTheWatcherAndDisarms) {
     model.exits = false;
     bProgramTimeout = true;
     EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_PROGRAM_TIMEOUT);
     EXPECT_FALSE(engine.m_watcher.joinable());
     EXPECT_FALSE(bBreakpointHit);
-    // The breakpoint is disarmed; DBSR was never cleared.
-    EXPECT_EQ(model.registerWrites.back(), (Write{DEBUG_REG_DBCR0, 0x80000000}));
-    for (const Write& w : model.registerWrites)
-        EXPECT_NE(w.first, DEBUG_REG_DBSR);
+    // The breakpoint is disarmed; DBSR was cleared only before the resume, not by a watcher.
+    EXPECT_EQ(model.registerWrites, (std::vector<Write>{{DEBUG_REG_DBCR0, 0x80800000},
+                                                        {DEBUG_REG_IAC1, 0x40001168},
+                                                        {DEBUG_REG_DBSR, 0xFFFFFFFF},
+                                                        {DEBUG_REG_DBCR0, 0x80000000}}));
+}
+
+// A run that timed out can reach its exit later and leave its IAC bit in DBSR; the next run
+// clears it before resuming, so it does not end at once with a hit it never had.
+TEST_F(RunAlgorithmTest, StaleIacBitDoesNotEndTheNextRun) {
+    model.exits = false;
+    model.debugRegisters[DEBUG_REG_DBSR] = kIac1Hit;
+    WatchingClock clock;
+    clock.onStart = [] {
+        for (int i = 0; i < 2000; ++i) // the watcher has plenty of passes to see a stale bit
+            std::this_thread::yield();
+        bProgramTimeout = true;
+    };
+    testsupport::ClockScope scope(&clock);
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_PROGRAM_TIMEOUT);
+    EXPECT_FALSE(bBreakpointHit);
+}
+
+// The watcher sees the breakpoint just after the main thread's last look at the hit flag,
+// while it reads the clock that ends the blank check: the run is a hit, not a time-out.
+TEST_F(RunAlgorithmTest, HitInTheLastInstantIsAHit) {
+    model.exits = false;
+    WatchingClock clock;
+    clock.stepSeconds = 20; // the first pass's clock read ends the blank check
+    clock.onLaterRead = [this] {
+        {
+            std::lock_guard lock(csBreakpointWatcher); // the watcher reads DBSR under it
+            model.debugRegisters[DEBUG_REG_DBSR] |= kIac1Hit;
+        }
+        while (!bBreakpointHit)
+            std::this_thread::yield();
+    };
+    testsupport::ClockScope scope(&clock);
+    EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_BLANK_CHECK), RUN_BREAKPOINT_HIT);
+    EXPECT_EQ(clock.reads, 2);
+    EXPECT_FALSE(engine.m_watcher.joinable());
 }
 
 TEST_F(RunAlgorithmTest, EraseTimeoutEndsAnEraseRun) {
@@ -217,11 +307,11 @@ TEST_F(RunAlgorithmTest, RunAfterATimeoutHasAFreshWatcher) {
     model.results = {0x1234};
     EXPECT_EQ(engine.RunAlgorithm(ALGORITHM_PROGRAM), RUN_BREAKPOINT_HIT);
     EXPECT_EQ(engine.ReadGpr(3), 0x1234u);
-    // Exactly one DBSR clear: the new watcher's.
+    // Two DBSR clears: before the resume, and the new watcher's at the hit.
     int clears = 0;
     for (std::size_t i = readsAfterTimeout; i < model.registerWrites.size(); ++i)
         clears += model.registerWrites[i].first == DEBUG_REG_DBSR ? 1 : 0;
-    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(clears, 2);
 }
 
 } // namespace

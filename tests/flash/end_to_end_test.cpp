@@ -6,6 +6,8 @@
 #include "images.h"
 #include "platform/message.h"
 #include "sim_engine.h"
+#include "test_clock.h"
+#include "tests/support/clock_scope.h"
 
 #include <algorithm>
 #include <atomic>
@@ -158,6 +160,12 @@ const std::string kAbort = "finish " + std::to_string(FINISH_ABORT);
 
 class EndToEnd : public SimEngineTest {
 protected:
+    static int Marks(const CFlashSpace& space) {
+        int marks = 0;
+        for (std::uint32_t k = 0; k < space.m_nBlocks; ++k)
+            marks |= space.m_pnErased[k] != 0 ? 1 << k : 0;
+        return marks;
+    }
     // Fills flash blocks with junk behind the tool's back, so that an erase shows.
     static void Junk(std::uint32_t address, std::uint32_t length) {
         ASSERT_TRUE(
@@ -378,8 +386,154 @@ TEST_P(EndToEnd, ProgramThatNeverEndsTimesOut) {
     EXPECT_EQ(BoardMemory(0x1000, 4), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
+// ---- the cable lost after connect or in the middle of a run ----
+
+enum class LostWhen { AfterConnect, DuringRun };
+
+struct LostRun {
+    vrksim::Fault fault;
+    LostWhen when;
+    int operation;
+};
+
+std::string Describe(const LostRun& c) {
+    return std::string(c.fault == vrksim::Fault::TdoStuckLow ? "TDO stuck low" : "TDO stuck high") +
+           (c.when == LostWhen::AfterConnect ? " after connect, " : " during the run, ") +
+           (c.operation == ALGORITHM_ERASE         ? "erase"
+            : c.operation == ALGORITHM_BLANK_CHECK ? "blank check"
+                                                   : "program");
+}
+
+// Every algorithm operation over a pulled cable: the failure code, the one box, program's
+// FINISH_ABORT, and no line of success. (A run that missed the loss would never end: the
+// progress stand-in raises no time-out.)
+TEST_P(EndToEnd, LostCableFailsEveryOperationWithOneBox) {
+    for (const vrksim::Fault fault : {vrksim::Fault::TdoStuckLow, vrksim::Fault::TdoStuckHigh}) {
+        for (const LostWhen when : {LostWhen::AfterConnect, LostWhen::DuringRun}) {
+            for (const int operation :
+                 {ALGORITHM_ERASE, ALGORITHM_BLANK_CHECK, ALGORITHM_PROGRAM}) {
+                const LostRun c{fault, when, operation};
+                SCOPED_TRACE(Describe(c));
+                Start(vrksim::BoardConfig{});
+                activity.Clear();
+                // Block 0 known blank: the program's first run is a program run.
+                if (operation == ALGORITHM_PROGRAM) {
+                    ASSERT_EQ(engine.EraseBlocks(0x1, 0, 0, false), ALG_OK);
+                }
+                const std::size_t boxesBefore = boxes.Boxes().size();
+
+                const auto pull = [fault] {
+                    vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(fault));
+                };
+                WatchingClock clock;
+                if (when == LostWhen::DuringRun)
+                    clock.onStart = pull; // the core runs the algorithm, the watcher polls
+                else
+                    pull();
+                testsupport::ClockScope scope(&clock);
+
+                ProgressStandIn progress;
+                BinaryImage image(0x1000, RandomBytes(81, 0x100));
+                int result = 0;
+                if (operation == ALGORITHM_ERASE)
+                    result = engine.EraseBlocks(0x2, 0, 0, false);
+                else if (operation == ALGORITHM_BLANK_CHECK)
+                    result = engine.BlankCheck(0x1000, 0x100);
+                else
+                    result = engine.ProgramImage(image.Image(), IMAGE_BINARY, progress.Id());
+                const auto posts = progress.Stop();
+
+                EXPECT_EQ(result, RUN_TARGET_LOST);
+                const auto texts = boxes.Texts();
+                EXPECT_EQ(std::vector<std::string>(texts.begin() +
+                                                       static_cast<std::ptrdiff_t>(boxesBefore),
+                                                   texts.end()),
+                          std::vector<std::string>{"ERROR: The target stopped answering."});
+                if (operation == ALGORITHM_PROGRAM) {
+                    EXPECT_EQ(posts, (std::vector<std::string>{kNextProgram, kAbort}));
+                }
+                EXPECT_TRUE(activity.Lines().empty());
+                EXPECT_EQ(Marks(pFlashLayout->m_spaceLow) & 0x2, 0); // no erase was marked
+                vrksim::TheBoard().SetFaults(0);
+            }
+        }
+    }
+}
+
+// Verify over a pulled cable: every read fails, whatever the image holds, so 0x00 and 0xFF
+// images fail alike and no pass line is written.
+TEST_P(EndToEnd, LostCableFailsTheVerify) {
+    for (const vrksim::Fault fault : {vrksim::Fault::TdoStuckLow, vrksim::Fault::TdoStuckHigh}) {
+        for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+            SCOPED_TRACE(std::string(fault == vrksim::Fault::TdoStuckLow ? "low" : "high") +
+                         (fill == 0 ? ", zeros" : ", ones"));
+            Start(vrksim::BoardConfig{});
+            BinaryImage image(0x3000, std::vector<std::uint8_t>(256, fill));
+            ASSERT_EQ(engine.ProgramImage(image.Image(), IMAGE_BINARY, 0), ALG_OK);
+            activity.Clear();
+            vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(fault));
+            EXPECT_EQ(engine.VerifyImage(image.Image(), IMAGE_BINARY, "same.bin"), 1);
+            const auto lines = activity.Lines();
+            ASSERT_GE(lines.size(), 3u);
+            EXPECT_EQ(lines[0], "Verify failed on binary file: same.bin");
+            EXPECT_EQ(lines[2].substr(0, 12), "0x00003000\t0");
+            EXPECT_EQ(lines[2].substr(lines[2].size() - 5), "ERROR");
+            for (const std::string& line : lines)
+                EXPECT_EQ(line.find("passed"), std::string::npos) << line;
+            vrksim::TheBoard().SetFaults(0);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cables, EndToEnd, ::testing::ValuesIn(enginetest::kAllCables),
                          enginetest::CableTestName);
+
+// ---- the program buffer of each SRAM size class ----
+
+struct SramClass {
+    const char* name;
+    std::uint16_t partNumber;
+    std::uint8_t revision;
+    std::uint32_t sramSize;
+};
+void PrintTo(const SramClass& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramBuffer : public SimEngineBase, public ::testing::WithParamInterface<SramClass> {};
+
+// An image of two buffers and a double word takes three runs. The buffer is the SRAM above
+// its first 32 KiB: after the last run, the buffer still holds the second chunk behind the
+// third one's double word, which pins its size to the byte.
+TEST_P(ProgramBuffer, ComesFromThePartsSramAndCarriesAnImageLargerThanItself) {
+    const SramClass& c = GetParam();
+    vrksim::BoardConfig config;
+    config.partNumber = c.partNumber;
+    config.revision = c.revision;
+    Start(config);
+    ASSERT_EQ(target.m_dwSramSize, c.sramSize);
+    ASSERT_EQ(vrksim::TheBoard().SramSize(), c.sramSize);
+
+    const std::uint32_t buffer = c.sramSize - 0x8000;
+    const auto bytes = RandomBytes(c.sramSize, 2 * buffer + 8);
+    BinaryImage image(0, bytes);
+    EXPECT_EQ(engine.ProgramImage(image.Image(), IMAGE_BINARY, 0), ALG_OK);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(BoardMemory(0, static_cast<std::uint32_t>(bytes.size())) == bytes);
+
+    const auto sram = BoardMemory(0x40008000, buffer);
+    EXPECT_TRUE(std::equal(sram.begin(), sram.begin() + 8, bytes.begin() + 2 * buffer));
+    EXPECT_TRUE(std::equal(sram.begin() + 8, sram.end(), bytes.begin() + buffer + 8));
+    EXPECT_EQ(engine.VerifyImage(image.Image(), IMAGE_BINARY, "big.bin"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, ProgramBuffer,
+                         ::testing::Values(SramClass{"VRK8112_48KiB", 0x8112, 0, 0xC000},
+                                           SramClass{"VRK8124_64KiB", 0x8124, 0, 0x10000},
+                                           SramClass{"VRK8137rev16_80KiB", 0x8137, 0x10, 0x14000},
+                                           SramClass{"VRK8136_128KiB", 0x8136, 0, 0x20000},
+                                           SramClass{"VRK8131_192KiB", 0x8131, 0, 0x30000}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // ---- the test algorithms' fixed results, through the whole download and run ----
 

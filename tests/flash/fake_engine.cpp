@@ -61,13 +61,20 @@ void AlgorithmTarget::Update(bool instruction, int bits, const enginetest::Bits&
     ScriptedTarget::Update(instruction, bits, value);
 
     // DBSR is write-one-to-clear.
-    if (registerWrites.size() > writesBefore && registerWrites.back().first == DEBUG_REG_DBSR)
+    if (registerWrites.size() > writesBefore && registerWrites.back().first == DEBUG_REG_DBSR) {
         debugRegisters[DEBUG_REG_DBSR] = dbsrBefore & ~registerWrites.back().second;
+        if (m_running && lostAtExit)
+            tdo = lostTdo;
+        m_running = false;
+    }
 
     if (executed.size() == executedBefore || executed.back().pc != kResumePc ||
         executed.back().instruction != kNoOp)
         return;
     // The core was resumed into an algorithm.
+    m_running = true;
+    if (!lostAtExit)
+        tdo = lostTdo;
     AlgorithmRun run{};
     for (std::uint32_t i = 0; i < 4; ++i)
         run.word[i] = Word(kSramBase + 4 * i);
@@ -82,6 +89,18 @@ void AlgorithmTarget::Update(bool instruction, int bits, const enginetest::Bits&
     }
     if (exits)
         debugRegisters[DEBUG_REG_DBSR] |= kIac1Hit;
+}
+
+enginetest::Bits AlgorithmTarget::Capture(bool instruction) {
+    switch (tdo) {
+    case Tdo::StuckLow:
+        return enginetest::Bits(8, 0u);
+    case Tdo::StuckHigh:
+        return enginetest::Bits(8, 0xFFFFFFFFu);
+    case Tdo::Answers:
+        break;
+    }
+    return ScriptedTarget::Capture(instruction);
 }
 
 std::vector<std::uint8_t> AlgorithmTarget::Memory(std::uint32_t address,

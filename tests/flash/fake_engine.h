@@ -33,19 +33,31 @@ struct AlgorithmRun {
     std::uint32_t stack; // r1
 };
 
+// What TDO does once the link is lost: every captured bit 0 or 1, as with a cable pulled.
+enum class Tdo { Answers, StuckLow, StuckHigh };
+
 class AlgorithmTarget : public enginetest::ScriptedTarget {
 public:
+    enginetest::Bits Capture(bool instruction) override;
     void Update(bool instruction, int bits, const enginetest::Bits& value) override;
 
     // ---- script ----
     bool exits = true;                 // the core reaches the exit breakpoint
     std::deque<std::uint32_t> results; // r3 at the exit, one per run; 0 when used up
+    // The link is lost as the core is resumed into a run, or (lostAtExit) as the watcher
+    // clears DBSR after the breakpoint, before r3 is read.
+    Tdo lostTdo = Tdo::Answers;
+    bool lostAtExit = false;
+    Tdo tdo = Tdo::Answers; // now
 
     // ---- observations ----
     std::vector<AlgorithmRun> runs;
     std::vector<std::uint8_t> Memory(std::uint32_t address, std::uint32_t count) const;
     // Every run's first count bytes of the program buffer (count = parameter word 1).
     std::vector<std::vector<std::uint8_t>> buffers;
+
+private:
+    bool m_running = false; // resumed into a run, DBSR not cleared since
 };
 
 // Messages posted to a thread, read back from its queue.

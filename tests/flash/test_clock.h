@@ -1,6 +1,7 @@
 // A test clock for the algorithm runs: counts the calendar reads, tells when the first one
-// (the run's start time) happened and can act at that moment, and can step every later read
-// by a fixed number of seconds, so that a time limit passes without any waiting.
+// (the run's start time) happened and can act at that moment or at any later read, and can
+// step every later read by a fixed number of seconds, so that a time limit passes without
+// any waiting.
 #pragma once
 
 #include "platform/clock.h"
@@ -18,13 +19,16 @@ public:
             started = true;
             if (onStart)
                 onStart();
+        } else if (onLaterRead) {
+            onLaterRead();
         }
         return ManualClock::CalendarSeconds() + stepSeconds * (read - 1);
     }
 
     std::atomic<int> reads{0};
     std::atomic<bool> started{false};
-    std::function<void()> onStart; // runs inside the first read
+    std::function<void()> onStart;     // runs inside the first read
+    std::function<void()> onLaterRead; // runs inside every later read
     int stepSeconds = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "fake_engine.h"
 #include "images.h"
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -270,14 +271,51 @@ INSTANTIATE_TEST_SUITE_P(
                  IMAGE_FILL,
                  true,
                  {"0x00002000       0x11223344             0x00000000",
-                  "0x00002004            0x55                   0x00"}}),
+                  "0x00002004            0x55                   0x00",
+                  "ERROR: Some reads of the flash failed."}}),
     [](const auto& c) { return std::string(c.param.name); });
 
-TEST_F(VerifyTest, FailedReadOfAZeroPassesUnseen) {
+// A failed read gives 0; where the image holds 0 too it is still no match: a row with ERROR
+// for each kind that shows the status, its own line for the fill, and never the pass line.
+TEST_F(VerifyTest, FailedReadOfAZeroIsAFailure) {
     BinaryImage image(0x2000, {0, 0, 0, 0, 0});
     model.rwcsFixed = 0x2;
-    EXPECT_EQ(Verify(image.Image(), IMAGE_BINARY, "zero.bin"), 0);
-    EXPECT_EQ(activity.Lines(), std::vector<std::string>{"Verify passed on binary file: zero.bin"});
+    EXPECT_EQ(Verify(image.Image(), IMAGE_BINARY, "zero.bin"), 1);
+    EXPECT_EQ(activity.Lines(), (std::vector<std::string>{"Verify failed on binary file: zero.bin",
+                                                          "ADDRESS\tDATA EXPECTED\tDATA READ",
+                                                          "0x00002000\t0x00000000\tERROR",
+                                                          "0x00002004\t0x00\t\tERROR"}));
+
+    activity.Clear();
+    auto srec = MakeSrec({{0x2000, 4}});
+    std::fill_n(srec->m_blocks[0]->m_pbData, 4, 0);
+    EXPECT_EQ(Verify(srec.get(), IMAGE_SREC, "zero.s19"), 1);
+    EXPECT_EQ(activity.Lines(),
+              (std::vector<std::string>{"Verify failed on s-record file: zero.s19",
+                                        "ADDRESS\tDATA EXPECTED\tDATA READ\tSRECORD BLOCK",
+                                        "0x00002000\t0x00000000\tERROR\t\t0"}));
+
+    activity.Clear();
+    EXPECT_EQ(Verify(image.Image(), IMAGE_FILL), 1);
+    EXPECT_EQ(activity.Lines(),
+              (std::vector<std::string>{"Verify failed on fill.",
+                                        "  ADDRESS       DATA EXPECTED         DATA READ",
+                                        "0x00002000       0x00000000             0x00000000",
+                                        "0x00002004            0x00                   0x00",
+                                        "ERROR: Some reads of the flash failed."}));
+}
+
+// TDO stuck high: RWCS reads all ones, which shows the done bit but is no answer. The read
+// fails after one status read, and data of all ones are not taken for the image's 0xFF.
+TEST_F(VerifyTest, RwcsOfAllOnesIsAFailedRead) {
+    BinaryImage image(0x2000, std::vector<std::uint8_t>(64, 0xFF));
+    model.rwcsFixed = 0xFFFFFFFF;
+    EXPECT_EQ(Verify(image.Image(), IMAGE_BINARY, "ff.bin"), 1);
+    const auto lines = activity.Lines();
+    ASSERT_EQ(lines.size(), 2u + 16u); // a row for each word of the two failed bursts
+    EXPECT_EQ(lines[2], "0x00002000\t0xFFFFFFFF\tERROR");
+    EXPECT_EQ(model.rwcsReads, 2);
+    EXPECT_EQ(model.rwdReads, 0);
 }
 
 // ---- range lines and the closing line ----

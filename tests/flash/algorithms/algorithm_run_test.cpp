@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,10 @@ struct FixedResultFolder {
     std::uint32_t code;
 };
 
+void PrintTo(const FixedResultFolder& c, std::ostream* os) {
+    *os << "folder " << c.folder;
+}
+
 class TestAlgorithmFolderTest : public AlgorithmRunTest,
                                 public testing::WithParamInterface<FixedResultFolder> {};
 
@@ -471,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FixedResultFolder{"103", 103}, FixedResultFolder{"104", 104},
                     FixedResultFolder{"0xABCD", 0xABCD}),
     [](const testing::TestParamInfo<FixedResultFolder>& param) {
-        return std::to_string(param.param.code);
+        return std::string("folder_") + param.param.folder;
     });
 
 TEST_F(AlgorithmRunTest, NeverExitsFolderNeverReachesTheExit) {
