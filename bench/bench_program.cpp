@@ -59,13 +59,7 @@
 
 namespace {
 
-enum class Cable { Macraigor, PeParallel, PeUsb };
 constexpr Cable kCables[] = {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb};
-const char* Name(Cable cable) {
-    return cable == Cable::Macraigor    ? "Macraigor"
-           : cable == Cable::PeParallel ? "PeParallel"
-                                        : "PeUsb";
-}
 
 constexpr std::uint32_t kImageBytes = 0x200000;
 constexpr std::uint32_t kSramBase = 0x40000000;
@@ -166,9 +160,7 @@ struct Figures {
 };
 
 void Open(CFlashProgrammer& engine, Cable cable) {
-    bMacraigorWiggler = cable == Cable::Macraigor ? 1 : 0;
-    bPeWigglerParallel = cable == Cable::PeParallel ? 1 : 0;
-    bPeWigglerUsb = cable == Cable::PeUsb ? 1 : 0;
+    SelectCable(cable);
     if (cable == Cable::Macraigor)
         engine.OpenMacraigorCable();
     else
@@ -176,9 +168,9 @@ void Open(CFlashProgrammer& engine, Cable cable) {
 }
 
 void Close() {
-    if (bPeDLLLoaded != 0 && (bPeWigglerParallel != 0 || bPeWigglerUsb != 0))
+    if (bPeDLLLoaded != 0 && IsPeCable(SelectedCable()))
         ptClosePort();
-    bMacraigorWiggler = bPeWigglerParallel = bPeWigglerUsb = 0;
+    SelectCable(Cable::None);
 }
 
 bool Connect(CFlashProgrammer& engine) {
@@ -202,7 +194,7 @@ bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
     CFlashProgrammer engine(&target);
     Open(engine, cable);
     if (!Connect(engine))
-        return Fail(Name(cable), "connect failed");
+        return Fail(CableName(cable), "connect failed");
     board.ResetCounters();
 
     CBinaryBlock block;
@@ -223,7 +215,7 @@ bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
     FreeFlashLayout(pFlashLayout);
     pFlashLayout = nullptr;
     if (programmed != ALG_OK || mismatch != 0)
-        return Fail(Name(cable), "program or verify failed");
+        return Fail(CableName(cable), "program or verify failed");
 
     // What the scan patterns give, all but the watcher's DBSR reads.
     const ScanModel model(cable);
@@ -241,20 +233,20 @@ bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
 
     const std::uint64_t pollTck = model.DbsrRead().tck;
     if (counters.tck < fixed.tck || (counters.tck - fixed.tck) % pollTck != 0)
-        return Fail(Name(cable), "TCK count is not the scans' count plus whole DBSR reads");
+        return Fail(CableName(cable), "TCK count is not the scans' count plus whole DBSR reads");
     const std::uint64_t polls = (counters.tck - fixed.tck) / pollTck;
     if (polls < runs)
-        return Fail(Name(cable), "fewer DBSR reads than algorithm runs");
+        return Fail(CableName(cable), "fewer DBSR reads than algorithm runs");
     const bool usb = cable == Cable::PeUsb;
     if (usb && counters.usbTransactions != fixed.usb + polls * model.DbsrRead().usb)
-        return Fail(Name(cable), "USB transactions differ from the scans' count");
+        return Fail(CableName(cable), "USB transactions differ from the scans' count");
 
     const std::string transactions =
         usb ? std::to_string(counters.usbTransactions) : std::string("-");
     std::printf("%-10s  TCK %llu  USB transactions %s  algorithm runs %llu  wall %.2f s  "
                 "TCK/byte %.2f  (scans: program %llu, verify %llu, DBSR reads %llu)\n",
-                Name(cable), static_cast<unsigned long long>(counters.tck), transactions.c_str(),
-                static_cast<unsigned long long>(runs), seconds.count(),
+                CableName(cable), static_cast<unsigned long long>(counters.tck),
+                transactions.c_str(), static_cast<unsigned long long>(runs), seconds.count(),
                 static_cast<double>(counters.tck) / kImageBytes,
                 static_cast<unsigned long long>(erase.tck + program.tck),
                 static_cast<unsigned long long>(verify.tck),

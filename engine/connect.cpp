@@ -53,10 +53,10 @@ constexpr std::uint32_t kPageSize = 0x10000;
 constexpr std::uint32_t kFirstWorkingBlock = 0x40000;
 
 bool UsesMacraigor() {
-    return bMacraigorWiggler != 0;
+    return SelectedCable() == Cable::Macraigor;
 }
 bool UsesPe() {
-    return bPeWigglerParallel != 0 || bPeWigglerUsb != 0;
+    return IsPeCable(SelectedCable());
 }
 
 std::int32_t Fail(std::int32_t result, const char* box, const char* line) {

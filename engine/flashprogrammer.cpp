@@ -60,7 +60,7 @@ void SetStatus(std::int32_t* status, std::int32_t value) {
 
 // The cable whose debug-port calls queue: the P&E USB cable, as the port dispatches.
 bool CableQueuesBursts() {
-    return bMacraigorWiggler == 0 && bPeWigglerParallel == 0 && bPeWigglerUsb != 0;
+    return SelectedCable() == Cable::PeUsb;
 }
 
 std::uint32_t LittleEndianWord(const std::uint8_t* bytes) {

@@ -6,20 +6,70 @@
 #include "target/unitppcnexus.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace {
 
-enum class Cable { None, Macraigor, PeParallel, PeUsb };
+// What the debug port calls on a cable: one table per back end, and one with no cable, whose
+// shifts do nothing and whose reads give zero. `queues` marks the P&E USB cable, where a scan
+// made with `wait` false stays in the library's queue; on every other cable a scan performs at
+// once, so it is passed `wait` true.
+struct BackEnd {
+    void (*shiftIr)(std::int32_t bits, const std::uint32_t* value, bool wait);
+    void (*shiftDrIn)(std::int32_t bits, const std::uint32_t* data, bool wait);
+    void (*shiftDrOut)(std::int32_t bits, std::uint32_t* result);
+    bool (*inDebugMode)();
+    std::uint32_t (*readDebugStatus)();
+    void (*assertReset)();
+    void (*releaseReset)();
+    std::int32_t (*queueData16)(bool first);
+    bool queues;
+};
 
-// The first flag that is set decides, in the order Macraigor, P&E parallel, P&E USB.
-Cable SelectedCable() {
-    if (bMacraigorWiggler)
-        return Cable::Macraigor;
-    if (bPeWigglerParallel)
-        return Cable::PeParallel;
-    if (bPeWigglerUsb)
-        return Cable::PeUsb;
-    return Cable::None;
+constexpr BackEnd kNoCable{
+    [](std::int32_t, const std::uint32_t*, bool) {},
+    [](std::int32_t, const std::uint32_t*, bool) {},
+    [](std::int32_t, std::uint32_t*) {},
+    [] { return false; },
+    [] { return std::uint32_t{0}; },
+    [] {},
+    [] {},
+    [](bool) { return std::int32_t{0}; },
+    false,
+};
+
+constexpr BackEnd kMacraigor{
+    [](std::int32_t bits, const std::uint32_t* value, bool) { macraigor_shift_ir(bits, value); },
+    [](std::int32_t bits, const std::uint32_t* data, bool) { macraigor_shift_dr_in(bits, data); },
+    macraigor_shift_dr_out,
+    macraigor_in_debug_mode,
+    macraigor_read_debug_status,
+    macraigor_assert_reset,
+    macraigor_release_reset,
+    [](bool) { return std::int32_t{0}; },
+    false,
+};
+
+constexpr BackEnd kPeParallel{
+    pe_shift_ir,      pe_shift_dr_in,       pe_shift_dr_out,
+    pe_in_debug_mode, pe_read_debug_status, pe_assert_reset,
+    pe_release_reset, pe_queue_shift_dr16,  false,
+};
+
+constexpr BackEnd Queued(BackEnd backEnd) {
+    backEnd.queues = true;
+    return backEnd;
+}
+
+constexpr BackEnd kPeUsb = Queued(kPeParallel);
+
+static_assert(static_cast<int>(Cable::None) == 0 && static_cast<int>(Cable::Macraigor) == 1 &&
+              static_cast<int>(Cable::PeParallel) == 2 && static_cast<int>(Cable::PeUsb) == 3);
+constexpr std::array<const BackEnd*, 4> kBackEnds{&kNoCable, &kMacraigor, &kPeParallel, &kPeUsb};
+
+const BackEnd& Selected() {
+    return *kBackEnds[static_cast<std::size_t>(SelectedCable())];
 }
 
 constexpr std::int32_t kCommandBits = 10;
@@ -33,87 +83,47 @@ std::int32_t RegisterBits(std::uint32_t reg) {
     return reg == DEBUG_REG_CPU_SCAN ? kCpuScanBits : kRegisterBits;
 }
 
-// One command scan. On the P&E cables, `usbWait` is the wait flag on USB; the parallel cable
-// always performs at once.
-void ShiftCommand(Cable cable, std::uint32_t command, bool usbWait) {
-    switch (cable) {
-    case Cable::Macraigor:
-        macraigor_shift_ir(kCommandBits, &command);
-        break;
-    case Cable::PeParallel:
-        pe_shift_ir(kCommandBits, &command, true);
-        break;
-    case Cable::PeUsb:
-        pe_shift_ir(kCommandBits, &command, usbWait);
-        break;
-    case Cable::None:
-        break;
-    }
+// `usbWait` is the wait flag on the queueing cable; every other cable performs at once.
+void ShiftCommand(const BackEnd& backEnd, std::uint32_t command, bool usbWait) {
+    backEnd.shiftIr(kCommandBits, &command, !backEnd.queues || usbWait);
 }
 
-void ShiftDataIn(Cable cable, std::int32_t bits, const std::uint32_t* data, bool usbWait) {
-    switch (cable) {
-    case Cable::Macraigor:
-        macraigor_shift_dr_in(bits, data);
-        break;
-    case Cable::PeParallel:
-        pe_shift_dr_in(bits, data, true);
-        break;
-    case Cable::PeUsb:
-        pe_shift_dr_in(bits, data, usbWait);
-        break;
-    case Cable::None:
-        break;
-    }
-}
-
-void ShiftDataOut(Cable cable, std::int32_t bits, std::uint32_t* result) {
-    if (cable == Cable::Macraigor)
-        macraigor_shift_dr_out(bits, result);
-    else if (cable != Cable::None)
-        pe_shift_dr_out(bits, result);
+void ShiftDataIn(const BackEnd& backEnd, std::int32_t bits, const std::uint32_t* data,
+                 bool usbWait) {
+    backEnd.shiftDrIn(bits, data, !backEnd.queues || usbWait);
 }
 
 } // namespace
 
 void CDebugPort::WriteRegister(std::uint32_t reg, const std::uint32_t* data) {
-    const Cable cable = SelectedCable();
-    ShiftCommand(cable, reg, false);
-    ShiftDataIn(cable, RegisterBits(reg), data, true);
+    const BackEnd& backEnd = Selected();
+    ShiftCommand(backEnd, reg, false);
+    ShiftDataIn(backEnd, RegisterBits(reg), data, true);
 }
 
 void CDebugPort::ReadRegister(std::uint32_t reg, std::uint32_t* result) {
-    const Cable cable = SelectedCable();
-    ShiftCommand(cable, reg | DEBUG_CMD_READ, false);
-    ShiftDataOut(cable, RegisterBits(reg), result);
+    const BackEnd& backEnd = Selected();
+    ShiftCommand(backEnd, reg | DEBUG_CMD_READ, false);
+    backEnd.shiftDrOut(RegisterBits(reg), result);
 }
 
 void CDebugPort::SelectNexusAccess() {
-    ShiftCommand(SelectedCable(), DEBUG_REG_NEXUS_ACCESS, false);
+    ShiftCommand(Selected(), DEBUG_REG_NEXUS_ACCESS, false);
 }
 
 void CDebugPort::EnableDebugModule() {
-    ShiftCommand(SelectedCable(), DEBUG_REG_ENABLE, true);
+    ShiftCommand(Selected(), DEBUG_REG_ENABLE, true);
 }
 
 bool CDebugPort::IsInDebugMode() {
-    switch (SelectedCable()) {
-    case Cable::Macraigor:
-        return macraigor_in_debug_mode();
-    case Cable::PeParallel:
-    case Cable::PeUsb:
-        return pe_in_debug_mode();
-    case Cable::None:
-        break;
-    }
-    return false;
+    return Selected().inDebugMode();
 }
 
 void CDebugPort::ExecuteAndWait() {
-    const Cable cable = SelectedCable();
+    const BackEnd& backEnd = Selected();
     const std::uint32_t zero = 0;
-    ShiftCommand(cable, DEBUG_CMD_EXECUTE, false);
-    ShiftDataIn(cable, 1, &zero, false);
+    ShiftCommand(backEnd, DEBUG_CMD_EXECUTE, false);
+    ShiftDataIn(backEnd, 1, &zero, false);
     for (int poll = 0; poll < kDebugModePolls; ++poll) {
         if (IsInDebugMode())
             return;
@@ -121,70 +131,41 @@ void CDebugPort::ExecuteAndWait() {
 }
 
 void CDebugPort::Resume() {
-    const Cable cable = SelectedCable();
+    const BackEnd& backEnd = Selected();
     const std::uint32_t zero = 0;
-    ShiftCommand(cable, DEBUG_CMD_RESUME, true);
-    ShiftDataIn(cable, 1, &zero, true);
+    ShiftCommand(backEnd, DEBUG_CMD_RESUME, true);
+    ShiftDataIn(backEnd, 1, &zero, true);
 }
 
 void CDebugPort::AssertReset() {
-    switch (SelectedCable()) {
-    case Cable::Macraigor:
-        macraigor_assert_reset();
-        break;
-    case Cable::PeParallel:
-    case Cable::PeUsb:
-        pe_assert_reset();
-        break;
-    case Cable::None:
-        break;
-    }
+    Selected().assertReset();
 }
 
 void CDebugPort::ReleaseReset() {
-    switch (SelectedCable()) {
-    case Cable::Macraigor:
-        macraigor_release_reset();
-        break;
-    case Cable::PeParallel:
-    case Cable::PeUsb:
-        pe_release_reset();
-        break;
-    case Cable::None:
-        break;
-    }
+    Selected().releaseReset();
 }
 
 void CDebugPort::WriteNexusSelect(std::uint8_t select) {
     const std::uint32_t value = select;
-    ShiftDataIn(SelectedCable(), 8, &value, false);
+    ShiftDataIn(Selected(), 8, &value, false);
 }
 
 void CDebugPort::WriteData32(std::uint32_t value, bool flush) {
-    ShiftDataIn(SelectedCable(), kRegisterBits, &value, flush);
+    ShiftDataIn(Selected(), kRegisterBits, &value, flush);
 }
 
 std::uint32_t CDebugPort::ReadData32() {
     std::uint32_t value = 0;
-    ShiftDataOut(SelectedCable(), kRegisterBits, &value);
+    Selected().shiftDrOut(kRegisterBits, &value);
     return value;
 }
 
 std::uint32_t CDebugPort::ReadDebugStatus() {
-    switch (SelectedCable()) {
-    case Cable::Macraigor:
-        return macraigor_read_debug_status();
-    case Cable::PeParallel:
-    case Cable::PeUsb:
-        return pe_read_debug_status();
-    case Cable::None:
-        break;
-    }
-    return 0;
+    return Selected().readDebugStatus();
 }
 
 void CDebugPort::ReadNexusBurst8(std::uint32_t* words) {
-    if (SelectedCable() != Cable::PeUsb)
+    if (!Selected().queues)
         return;
     // No bound library, no queue to perform: the words read as zero, like every P&E read.
     if (!bPeDLLLoaded) {
@@ -205,8 +186,5 @@ void CDebugPort::ReadNexusBurst8(std::uint32_t* words) {
 }
 
 std::int32_t CDebugPort::QueueData16(bool first) {
-    const Cable cable = SelectedCable();
-    if (cable != Cable::PeParallel && cable != Cable::PeUsb)
-        return 0;
-    return pe_queue_shift_dr16(first);
+    return Selected().queueData16(first);
 }

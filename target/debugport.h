@@ -1,5 +1,5 @@
 // The debug port of the target's PowerPC core, reached through the chosen cable's back end.
-// Stateless: each call looks at the cable flags and shifts through the Macraigor or the P&E
+// Stateless: each call looks at the cable choice and shifts through the Macraigor or the P&E
 // back end.
 #pragma once
 

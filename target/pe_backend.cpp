@@ -83,11 +83,10 @@ void pe_shift_scan(bool dataRegister, std::int32_t bits, const std::uint16_t* td
                    std::uint16_t* tdo, bool wait) {
     if (!Bound() || bits <= 0 || bits > 16 * kMaxChunks)
         return;
-    // Moves are queued unless the cable is the parallel one. Chunks are queued on USB; should
-    // both flags ever be set, the parallel flag decides for the chunks too, so that no scan
-    // mixes immediate and queued exchanges.
-    const bool queued = !bPeWigglerParallel;
-    const bool usb = !bPeWigglerParallel && bPeWigglerUsb;
+    // Moves are queued unless the cable is the parallel one; chunks are queued on USB.
+    const Cable cable = SelectedCable();
+    const bool queued = cable != Cable::PeParallel;
+    const bool usb = cable == Cable::PeUsb;
     if (dataRegister)
         pe_goto_shift_dr(queued);
     else

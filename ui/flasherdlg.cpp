@@ -202,7 +202,7 @@ void CFlasherDlg::OnDestroy() {
     CDialog::OnDestroy();
     delete m_pProgrammer;
     FreeFlashLayout(pFlashLayout); // clears pFlashLayout
-    if ((bPeWigglerParallel || bPeWigglerUsb) && bPeDLLLoaded)
+    if (IsPeCable(SelectedCable()) && bPeDLLLoaded)
         ptClosePort();
     delete m_pTarget;
 }

@@ -47,9 +47,9 @@ void CTargetConfigurationDlg::OnDestroy() {
     for (int id : {IDC_CONFIG_PE_PARALLEL, IDC_CONFIG_MACRAIGOR, IDC_CONFIG_PE_USB}) {
         if (IsDlgButtonChecked(id) != static_cast<unsigned>(BST_CHECKED))
             continue;
-        bMacraigorWiggler = id == IDC_CONFIG_MACRAIGOR ? 1 : 0;
-        bPeWigglerParallel = id == IDC_CONFIG_PE_PARALLEL ? 1 : 0;
-        bPeWigglerUsb = id == IDC_CONFIG_PE_USB ? 1 : 0;
+        SelectCable(id == IDC_CONFIG_MACRAIGOR     ? Cable::Macraigor
+                    : id == IDC_CONFIG_PE_PARALLEL ? Cable::PeParallel
+                                                   : Cable::PeUsb);
         break;
     }
 

@@ -63,7 +63,7 @@ Tlb BoardTlb(unsigned entry) {
 class BoardFixture {
 protected:
     void Open(Cable cable) {
-        enginetest::SelectCableFlags(cable);
+        SelectCable(cable);
         if (cable == Cable::Macraigor) {
             engine.OpenMacraigorCable();
         } else {

@@ -35,7 +35,7 @@ fakes::FakeLibrary& WigglerLibrary() {
 
 void CableHarness::Select(Cable cable, ScriptedTarget& target) {
     m_cable = cable;
-    SelectCableFlags(cable);
+    SelectCable(cable);
 
     m_tap = std::make_unique<TapTracker>(target);
     fakes::FakeLibrary& library = Library();

@@ -7,21 +7,15 @@
 #include <ostream>
 #include <string>
 
+// Parameterised tests print a cable by name.
+inline void PrintTo(Cable cable, std::ostream* out) {
+    *out << CableName(cable);
+}
+
 namespace enginetest {
 
-enum class Cable { Macraigor, PeParallel, PeUsb };
-
-inline const char* CableName(Cable cable) {
-    switch (cable) {
-    case Cable::Macraigor:
-        return "Macraigor";
-    case Cable::PeParallel:
-        return "PeParallel";
-    case Cable::PeUsb:
-        return "PeUsb";
-    }
-    return "?";
-}
+using ::Cable;
+using ::CableName;
 
 // Test parameters print by name.
 inline void PrintTo(Cable cable, std::ostream* os) {
@@ -29,13 +23,6 @@ inline void PrintTo(Cable cable, std::ostream* os) {
 }
 
 inline constexpr Cable kAllCables[] = {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb};
-
-// Sets the three cable-selection flags for the cable.
-inline void SelectCableFlags(Cable cable) {
-    bMacraigorWiggler = cable == Cable::Macraigor ? 1 : 0;
-    bPeWigglerParallel = cable == Cable::PeParallel ? 1 : 0;
-    bPeWigglerUsb = cable == Cable::PeUsb ? 1 : 0;
-}
 
 inline std::string CableTestName(const ::testing::TestParamInfo<Cable>& info) {
     return CableName(info.param);

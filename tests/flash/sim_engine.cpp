@@ -12,7 +12,7 @@
 namespace flashtest {
 
 void OpenCable(CFlashProgrammer& engine, Cable cable) {
-    enginetest::SelectCableFlags(cable);
+    SelectCable(cable);
     if (cable == Cable::Macraigor) {
         // The default Wiggler library, found by name on the library path.
         unsetenv("MACRAIGOR_PATH");
@@ -24,11 +24,9 @@ void OpenCable(CFlashProgrammer& engine, Cable cable) {
 }
 
 void CloseCable() {
-    if (bPeDLLLoaded != 0 && (bPeWigglerParallel != 0 || bPeWigglerUsb != 0))
+    if (bPeDLLLoaded != 0 && IsPeCable(SelectedCable()))
         ptClosePort();
-    bMacraigorWiggler = 0;
-    bPeWigglerParallel = 0;
-    bPeWigglerUsb = 0;
+    SelectCable(Cable::None);
 }
 
 std::int32_t Identify(CFlashProgrammer& engine) {

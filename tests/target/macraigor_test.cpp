@@ -23,7 +23,7 @@ protected:
         ASSERT_EQ(bJtagError, 0);
         fake = std::make_unique<fakes::FakeLibrary>(fakes::kWigglerLibrary);
         fake->Reset();
-        bMacraigorWiggler = 1;
+        SelectCable(Cable::Macraigor);
     }
     void TearDown() override {
         fake.reset();

@@ -95,7 +95,7 @@ TEST(NoCableLibraries, PeLoadFailsAndNothingIsBound) {
     EXPECT_EQ(bPeDLLLoaded, 0);
     for (void* pointer : target_test::PePointers())
         EXPECT_EQ(pointer, nullptr);
-    bPeWigglerUsb = 1;
+    SelectCable(Cable::PeUsb);
     CDebugPort port;
     std::uint32_t words[8] = {5, 5, 5, 5, 5, 5, 5, 5};
     port.ReadNexusBurst8(words);
@@ -112,7 +112,7 @@ TEST(NoCableLibraries, MissingWigglerShowsTheLoadLibraryBox) {
     EXPECT_TRUE(target_test::IsLoaderErrorBox(boxes.Boxes(), "Unable to load jtag_wig.dll"));
     EXPECT_EQ(bJtagError, 1);
     EXPECT_FALSE(jtagio_is_loaded());
-    bMacraigorWiggler = 1;
+    SelectCable(Cable::Macraigor);
     CDebugPort port;
     EXPECT_FALSE(port.IsInDebugMode());
     EXPECT_EQ(port.ReadData32(), 0u);

@@ -97,25 +97,20 @@ TEST_F(PeBinder, UnloadWithoutLoadClearsPointersOnly) {
 
 // ---- back end and debug port ----
 
-enum class PeCable { Parallel, Usb };
-
-class PeScans : public ::testing::TestWithParam<PeCable> {
+class PeScans : public ::testing::TestWithParam<Cable> {
 protected:
     void SetUp() override {
         target_test::ClearCableFlags();
         ASSERT_TRUE(load_unitppcnexus());
         fake = std::make_unique<fakes::FakeLibrary>(fakes::kPeLibrary);
         fake->Reset();
-        if (GetParam() == PeCable::Parallel)
-            bPeWigglerParallel = 1;
-        else
-            bPeWigglerUsb = 1;
+        SelectCable(GetParam());
     }
     void TearDown() override {
         fake.reset();
         target_test::ClearCableFlags();
     }
-    bool Usb() const { return GetParam() == PeCable::Usb; }
+    bool Usb() const { return GetParam() == Cable::PeUsb; }
 
     // The names called after the exchanges of a waiting USB scan.
     std::vector<std::string> WaitingNames(int exchanges, std::vector<int> handles) const {
@@ -268,21 +263,21 @@ TEST_P(PeScans, TapResetIsOneImmediateExchangeAndTheReadyPinIsPassedOn) {
     EXPECT_EQ(pe_read_ready_pin(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, PeScans, ::testing::Values(PeCable::Parallel, PeCable::Usb),
+INSTANTIATE_TEST_SUITE_P(Cables, PeScans, ::testing::Values(Cable::PeParallel, Cable::PeUsb),
                          [](const auto& p) {
-                             return p.param == PeCable::Parallel ? "Parallel" : "Usb";
+                             return p.param == Cable::PeParallel ? "Parallel" : "Usb";
                          });
 
 // ---- one cable: the parallel cable ignores wait, USB queues ----
 
-template <PeCable Cable> class PeOn : public ::testing::Test {
+template <Cable kCable> class PeOn : public ::testing::Test {
 protected:
     void SetUp() override {
         target_test::ClearCableFlags();
         ASSERT_TRUE(load_unitppcnexus());
         fake = std::make_unique<fakes::FakeLibrary>(fakes::kPeLibrary);
         fake->Reset();
-        (Cable == PeCable::Usb ? bPeWigglerUsb : bPeWigglerParallel) = 1;
+        SelectCable(kCable);
     }
     void TearDown() override {
         fake.reset();
@@ -291,8 +286,8 @@ protected:
     std::unique_ptr<fakes::FakeLibrary> fake;
     CDebugPort port;
 };
-using PeParallel = PeOn<PeCable::Parallel>;
-using PeUsb = PeOn<PeCable::Usb>;
+using PeParallel = PeOn<Cable::PeParallel>;
+using PeUsb = PeOn<Cable::PeUsb>;
 
 TEST_F(PeParallel, WaitMakesNoDifference) {
     const std::uint16_t tdi[2] = {0x1234, 0x5678};
@@ -439,6 +434,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- cable selection ----
+
+struct FlagsCase {
+    std::uint8_t macraigor, parallel, usb;
+    Cable expected;
+};
+
+// Every combination of the three flags: the first set flag decides, in the order Macraigor,
+// P&E parallel, P&E USB.
+TEST(CableChoice, FirstSetFlagDecides) {
+    const FlagsCase cases[] = {
+        {0, 0, 0, Cable::None},       {1, 0, 0, Cable::Macraigor}, {0, 1, 0, Cable::PeParallel},
+        {0, 0, 1, Cable::PeUsb},      {1, 1, 0, Cable::Macraigor}, {1, 0, 1, Cable::Macraigor},
+        {0, 1, 1, Cable::PeParallel}, {1, 1, 1, Cable::Macraigor}, {0, 0, 7, Cable::PeUsb},
+    };
+    for (const FlagsCase& c : cases) {
+        bMacraigorWiggler = c.macraigor;
+        bPeWigglerParallel = c.parallel;
+        bPeWigglerUsb = c.usb;
+        EXPECT_EQ(SelectedCable(), c.expected) << int{c.macraigor} << int{c.parallel} << int{c.usb};
+    }
+    target_test::ClearCableFlags();
+}
+
+TEST(CableChoice, SelectingSetsOneFlagAndClearsTheOthers) {
+    for (const Cable cable : {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb, Cable::None}) {
+        bMacraigorWiggler = bPeWigglerParallel = bPeWigglerUsb = 1;
+        SelectCable(cable);
+        EXPECT_EQ(bMacraigorWiggler, cable == Cable::Macraigor ? 1 : 0) << CableName(cable);
+        EXPECT_EQ(bPeWigglerParallel, cable == Cable::PeParallel ? 1 : 0) << CableName(cable);
+        EXPECT_EQ(bPeWigglerUsb, cable == Cable::PeUsb ? 1 : 0) << CableName(cable);
+        EXPECT_EQ(SelectedCable(), cable);
+    }
+}
 
 class CableSelection : public ::testing::Test {
 protected:

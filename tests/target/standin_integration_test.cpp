@@ -10,14 +10,27 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
 
 namespace {
 
-enum class Cable { PeParallel, PeUsb, Macraigor, MacraigorUsb };
+// A cable, and for the Wiggler the interface code its controller is opened with.
+struct Link {
+    Cable cable;
+    std::uint16_t macraigorInterface;
+    const char* name;
+};
 
-void PrintTo(Cable cable, std::ostream* out) {
-    *out << static_cast<int>(cable);
+void PrintTo(const Link& link, std::ostream* out) {
+    *out << link.name;
 }
+
+constexpr Link kLinks[] = {
+    {Cable::PeParallel, 0, "PeParallel"},
+    {Cable::PeUsb, 0, "PeUsb"},
+    {Cable::Macraigor, 1, "MacraigorWiggler"},
+    {Cable::Macraigor, 0x35, "MacraigorUsb"},
+};
 
 constexpr std::uint32_t kIdcodeInstruction = 0x01;
 constexpr std::uint32_t kDebugModuleInstruction = 0x11;
@@ -35,7 +48,7 @@ std::uint32_t ByteSwap(std::uint32_t value) {
     return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
 }
 
-class StandinCable : public ::testing::TestWithParam<Cable> {
+class StandinCable : public ::testing::TestWithParam<Link> {
 protected:
     void SetUp() override {
         target_test::ClearCableFlags();
@@ -44,15 +57,13 @@ protected:
         if (Macraigor()) {
             target_test::EnvOverride folder("MACRAIGOR_PATH", std::nullopt);
             target_test::EnvOverride dll("MACRAIGOR_DLL", std::nullopt);
-            jtagio_open(GetParam() == Cable::Macraigor ? 1 : 0x35, 1);
+            jtagio_open(GetParam().macraigorInterface, 1);
             ASSERT_EQ(bJtagError, 0);
-            bMacraigorWiggler = 1;
         } else {
             ASSERT_TRUE(load_unitppcnexus());
-            const bool usb = GetParam() == Cable::PeUsb;
-            ASSERT_EQ(ptOpenPort(usb ? 3 : 1, 1), 1);
-            (usb ? bPeWigglerUsb : bPeWigglerParallel) = 1;
+            ASSERT_EQ(ptOpenPort(GetParam().cable == Cable::PeUsb ? 3 : 1, 1), 1);
         }
+        SelectCable(GetParam().cable);
     }
     void TearDown() override {
         if (bPeDLLLoaded)
@@ -60,9 +71,7 @@ protected:
         target_test::ClearCableFlags();
     }
 
-    bool Macraigor() const {
-        return GetParam() == Cable::Macraigor || GetParam() == Cable::MacraigorUsb;
-    }
+    bool Macraigor() const { return GetParam().cable == Cable::Macraigor; }
 
     void WalkToRunTestIdle() {
         if (Macraigor()) {
@@ -163,7 +172,9 @@ TEST_P(StandinCable, CountsTheCableTraffic) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     const vrksim::Counters& count = vrksim::TheBoard().Count();
     EXPECT_GT(count.tck, 0u);
-    switch (GetParam()) {
+    switch (GetParam().cable) {
+    case Cable::None:
+        FAIL();
     case Cable::PeParallel:
         EXPECT_GT(count.exchanges, 0u);
         EXPECT_EQ(count.usbTransactions, 0u);
@@ -175,36 +186,21 @@ TEST_P(StandinCable, CountsTheCableTraffic) {
         EXPECT_EQ(count.scans, 0u);
         break;
     case Cable::Macraigor:
-    case Cable::MacraigorUsb:
         EXPECT_EQ(count.exchanges, 0u);
         EXPECT_GT(count.scans, 0u);
         break;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cables, StandinCable,
-                         ::testing::Values(Cable::PeParallel, Cable::PeUsb, Cable::Macraigor,
-                                           Cable::MacraigorUsb),
-                         [](const auto& p) {
-                             switch (p.param) {
-                             case Cable::PeParallel:
-                                 return "PeParallel";
-                             case Cable::PeUsb:
-                                 return "PeUsb";
-                             case Cable::Macraigor:
-                                 return "MacraigorWiggler";
-                             case Cable::MacraigorUsb:
-                                 break;
-                             }
-                             return "MacraigorUsb";
-                         });
+INSTANTIATE_TEST_SUITE_P(Cables, StandinCable, ::testing::ValuesIn(kLinks),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StandinUsb, BurstReadGivesEightWordsInOneTransaction) {
     target_test::ClearCableFlags();
     vrksim::TheBoard().Reset(vrksim::BoardConfig{});
     ASSERT_TRUE(load_unitppcnexus());
     ASSERT_EQ(ptOpenPort(3, 1), 1);
-    bPeWigglerUsb = 1;
+    SelectCable(Cable::PeUsb);
     CDebugPort port;
     ptDataExchange16(0x6A, 0, 8);
     const std::uint32_t debugModule = kDebugModuleInstruction;

@@ -83,7 +83,7 @@ TEST_F(StandinPe, ResultsStayReadableUntilTheNextQueue) {
 
 TEST_F(StandinPe, ResetLineFollowsSetPinValues) {
     ASSERT_EQ(ptOpenPort(1, 1), 1);
-    bPeWigglerParallel = 1;
+    SelectCable(Cable::PeParallel);
     ptDataExchange16(0x6A, 0, 8);
     const std::uint32_t debugModule = kDebugModuleInstruction;
     pe_shift_ir(5, &debugModule, true);

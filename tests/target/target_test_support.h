@@ -59,9 +59,7 @@ private:
 };
 
 inline void ClearCableFlags() {
-    bMacraigorWiggler = 0;
-    bPeWigglerParallel = 0;
-    bPeWigglerUsb = 0;
+    SelectCable(Cable::None);
 }
 
 // Frees whatever the Macraigor binder holds (by opening a library that does not exist) and
