@@ -4,51 +4,90 @@
 
 #include "sim/board_impl.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vrksim {
 namespace {
 
 using S = TapState;
 
-// IEEE 1149.1 state diagram: next state by TMS.
-constexpr TapState kNext[16][2] = {
-    {S::RunTestIdle, S::TestLogicReset}, // TestLogicReset
-    {S::RunTestIdle, S::SelectDr},       // RunTestIdle
-    {S::CaptureDr, S::SelectIr},         // SelectDr
-    {S::ShiftDr, S::Exit1Dr},            // CaptureDr
-    {S::ShiftDr, S::Exit1Dr},            // ShiftDr
-    {S::PauseDr, S::UpdateDr},           // Exit1Dr
-    {S::PauseDr, S::Exit2Dr},            // PauseDr
-    {S::ShiftDr, S::UpdateDr},           // Exit2Dr
-    {S::RunTestIdle, S::SelectDr},       // UpdateDr
-    {S::CaptureIr, S::TestLogicReset},   // SelectIr
-    {S::ShiftIr, S::Exit1Ir},            // CaptureIr
-    {S::ShiftIr, S::Exit1Ir},            // ShiftIr
-    {S::PauseIr, S::UpdateIr},           // Exit1Ir
-    {S::PauseIr, S::Exit2Ir},            // PauseIr
-    {S::ShiftIr, S::UpdateIr},           // Exit2Ir
-    {S::RunTestIdle, S::SelectDr},       // UpdateIr
-};
-
 constexpr std::uint32_t kTdoFaults = static_cast<std::uint32_t>(Fault::TdoStuckLow) |
                                      static_cast<std::uint32_t>(Fault::TdoStuckHigh);
 constexpr std::uint32_t kIacBits[4] = {0x00800000, 0x00400000, 0x00200000, 0x00100000};
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+// How reading one of the board's files went.
+enum class FileRead { Ok, Unreadable, NotRegular, TooLarge };
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
     }
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        return false; // a read error (a directory, say) surfaces as an exception here
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads a regular file of at most `limit` bytes. The open does not wait for a writer (a FIFO),
+// and the type and size of the opened file are checked before anything is read or allocated.
+FileRead ReadFile(const std::string& path, std::uint64_t limit, std::vector<std::uint8_t>& bytes) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+        return FileRead::Unreadable;
     }
-    return !in.bad();
+    if (!S_ISREG(info.st_mode)) {
+        return FileRead::NotRegular;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        return FileRead::TooLarge;
+    }
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return FileRead::Unreadable;
+        }
+        if (got == 0) {
+            break; // shorter now than when it was opened
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return FileRead::Ok;
+}
+
+// The error text for a file that did not read, or nothing.
+std::string ReadError(FileRead result, std::string_view what, const std::string& path,
+                      std::uint64_t limit) {
+    const std::string named = std::string(what) + " '" + path + "'";
+    switch (result) {
+    case FileRead::Ok:
+        return {};
+    case FileRead::Unreadable:
+        return "cannot read " + named;
+    case FileRead::NotRegular:
+        return "cannot read " + named + ": not a regular file";
+    case FileRead::TooLarge:
+        return named + " is larger than " + std::to_string(limit) + " bytes";
+    }
+    return "cannot read " + named;
 }
 
 bool Has(std::uint32_t faults, Fault fault) {
@@ -67,9 +106,12 @@ void Board::Impl::PowerOn(const BoardConfig& newConfig) {
         part = FindPart(config.partNumber);
     }
     idcode = config.idcode.value_or(part->idcode | (std::uint32_t{config.idcodeVersion} << 28));
-    faults = config.faults;
+    faultsScheduled = config.faultsAfterTck != 0;
+    faults = faultsScheduled ? 0 : config.faults;
+    tckSincePowerOn = 0;
     std::vector<std::uint8_t> image;
-    if (!config.flashImage.empty() && !ReadFile(config.flashImage, image)) {
+    if (!config.flashImage.empty() &&
+        ReadFile(config.flashImage, part->flashSize, image) != FileRead::Ok) {
         image.clear();
     }
     counters = Counters{};
@@ -499,6 +541,8 @@ Board::~Board() {
 
 bool Board::Clock(bool tms, bool tdi) {
     Impl& b = *m_impl;
+    b.ApplyScheduledFaults();
+    ++b.tckSincePowerOn;
     ++b.counters.tck;
     if ((b.faults & kTdoFaults) != 0) { // cable unplugged: only the core goes on
         b.Advance();
@@ -525,7 +569,7 @@ bool Board::Clock(bool tms, bool tdi) {
     } else if (state == S::CaptureIr) {
         b.Capture(true);
     }
-    const TapState next = kNext[static_cast<unsigned>(state)][tms ? 1 : 0];
+    const TapState next = NextTapState(state, tms);
     b.tap = next;
     if (next == S::UpdateDr) {
         b.Update(false);
@@ -541,6 +585,7 @@ bool Board::Clock(bool tms, bool tdi) {
 }
 
 void Board::SetReset(bool active) {
+    m_impl->ApplyScheduledFaults();
     if ((m_impl->faults & kTdoFaults) != 0) {
         return; // the reset line goes through the unplugged cable too
     }
@@ -569,9 +614,11 @@ bool Board::ResetFromEnvironment(std::string* error) {
         Reset(BoardConfig{});
         return true;
     }
+    const std::uint64_t limit = LargestFlashSize();
     std::vector<std::uint8_t> text;
-    if (!ReadFile(path, text)) {
-        return fail(std::string("cannot read board file '") + path + "'");
+    const FileRead board = ReadFile(path, limit, text);
+    if (board != FileRead::Ok) {
+        return fail(ReadError(board, "board file", path, limit));
     }
     std::string parseError;
     const auto config = ParseBoardConfig(std::string(text.begin(), text.end()), &parseError);
@@ -579,12 +626,15 @@ bool Board::ResetFromEnvironment(std::string* error) {
         return fail(std::string(path) + ": " + parseError);
     }
     if (!config->flashImage.empty()) {
+        const std::uint32_t flashSize = FindPart(config->partNumber)->flashSize;
         std::vector<std::uint8_t> image;
-        if (!ReadFile(config->flashImage, image)) {
-            return fail("cannot read flash image '" + config->flashImage + "'");
+        const FileRead read = ReadFile(config->flashImage, flashSize, image);
+        if (read == FileRead::TooLarge) {
+            return fail("flash image '" + config->flashImage + "' is larger than the flash (" +
+                        std::to_string(flashSize) + " bytes)");
         }
-        if (image.size() > FindPart(config->partNumber)->flashSize) {
-            return fail("flash image '" + config->flashImage + "' is larger than the flash");
+        if (read != FileRead::Ok) {
+            return fail(ReadError(read, "flash image", config->flashImage, flashSize));
         }
     }
     Reset(*config);
@@ -618,6 +668,7 @@ bool Board::WriteMemory(std::uint32_t address, std::span<const std::uint8_t> dat
 void Board::SetFaults(std::uint32_t faults) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->faults = faults;
+    m_impl->faultsScheduled = false;
 }
 
 std::uint32_t Board::Faults() const {

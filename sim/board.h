@@ -31,7 +31,8 @@ struct BoardConfig {
     std::string flashImage;                   // raw binary preloaded at flash address 0
     std::uint64_t eraseCycles = 20000;        // core cycles an erase keeps DONE low
     std::uint64_t programCycles = 20;         // core cycles a doubleword program keeps DONE low
-    std::uint32_t faults = 0;                 // OR of Fault values active from reset
+    std::uint32_t faults = 0;                 // OR of Fault values
+    std::uint64_t faultsAfterTck = 0;         // faults take effect once this many TCK ran
 };
 
 // Parses "key = value" lines; unknown keys or bad values give an error text.
@@ -83,7 +84,9 @@ public:
     bool ReadMemory(std::uint32_t address, std::span<std::uint8_t> out) const;
     bool WriteMemory(std::uint32_t address, std::span<const std::uint8_t> data);
 
+    // The faults in effect now, at once, dropping any still scheduled by faultsAfterTck.
     void SetFaults(std::uint32_t faults); // OR of Fault values
+    // The faults in effect now (none yet while the configuration's are still scheduled).
     std::uint32_t Faults() const;
 
     Counters& Count();

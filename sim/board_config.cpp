@@ -110,6 +110,8 @@ constexpr NumberKey kNumberKeys[] = {
      [](BoardConfig& c, std::uint64_t n) { c.eraseCycles = n; }},
     {"program_cycles", ~std::uint64_t{0}, 1, "a 64-bit number",
      [](BoardConfig& c, std::uint64_t n) { c.programCycles = n; }},
+    {"faults_after_tck", ~std::uint64_t{0}, 1, "a 64-bit number",
+     [](BoardConfig& c, std::uint64_t n) { c.faultsAfterTck = n; }},
 };
 
 std::string Quoted(std::string_view text) {

@@ -7,6 +7,7 @@
 #include "sim/bus.h"
 #include "sim/core.h"
 #include "sim/parts.h"
+#include "sim/tap.h"
 
 #include <array>
 #include <cstdint>
@@ -17,25 +18,6 @@ namespace vrksim {
 // Core instruction slots per TCK clock: while the core runs it executes this many
 // instructions per clock; the flash controller's clock advances by as many cycles.
 inline constexpr unsigned kInstructionsPerTck = 4;
-
-enum class TapState : std::uint8_t {
-    TestLogicReset,
-    RunTestIdle,
-    SelectDr,
-    CaptureDr,
-    ShiftDr,
-    Exit1Dr,
-    PauseDr,
-    Exit2Dr,
-    UpdateDr,
-    SelectIr,
-    CaptureIr,
-    ShiftIr,
-    Exit1Ir,
-    PauseIr,
-    Exit2Ir,
-    UpdateIr,
-};
 
 namespace chipir {
 inline constexpr std::uint32_t kIdcode = 0x01;
@@ -81,6 +63,9 @@ struct Board::Impl {
     const PartInfo* part = nullptr;
     std::uint32_t idcode = 0;
     std::uint32_t faults = 0;
+    // The configuration's faults wait for config.faultsAfterTck clocks since power-on.
+    bool faultsScheduled = false;
+    std::uint64_t tckSincePowerOn = 0;
     Counters counters;
     Bus bus;
     Core core;
@@ -119,6 +104,13 @@ struct Board::Impl {
     bool Running() const { return !debugMode && !resetHeld; }
 
     void PowerOn(const BoardConfig& newConfig);
+    // Puts the scheduled faults into effect once their clocks have run.
+    void ApplyScheduledFaults() {
+        if (faultsScheduled && tckSincePowerOn >= config.faultsAfterTck) {
+            faults = config.faults;
+            faultsScheduled = false;
+        }
+    }
     void DriveReset(bool active);
     void Capture(bool instructionPath);
     void Update(bool instructionPath);

@@ -1,5 +1,6 @@
 #include "sim/parts.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vrksim {
@@ -34,6 +35,14 @@ const PartInfo* FindPart(std::uint16_t number) {
         }
     }
     return nullptr;
+}
+
+std::uint32_t LargestFlashSize() {
+    std::uint32_t largest = 0;
+    for (const PartInfo& part : kParts) {
+        largest = std::max(largest, part.flashSize);
+    }
+    return largest;
 }
 
 std::uint32_t PartSramSize(const PartInfo& part, std::uint8_t revision) {

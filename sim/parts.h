@@ -30,6 +30,8 @@ inline constexpr std::uint32_t kBigBlockSize = 0x20000;
 
 // The part with this number, or nullptr.
 const PartInfo* FindPart(std::uint16_t number);
+// The flash size of the largest part: the most a flash image or a board file may hold.
+std::uint32_t LargestFlashSize();
 // SRAM size of the part at a revision (the VRK8137 at revision 0x10 has 80 KiB).
 std::uint32_t PartSramSize(const PartInfo& part, std::uint8_t revision);
 // Flash controller generation: 2 for the parts with the second generation, else 1.

@@ -6,44 +6,7 @@ namespace enginetest {
 
 namespace {
 
-enum TapState {
-    TestLogicReset,
-    RunTestIdle,
-    SelectDr,
-    CaptureDr,
-    ShiftDr,
-    Exit1Dr,
-    PauseDr,
-    Exit2Dr,
-    UpdateDr,
-    SelectIr,
-    CaptureIr,
-    ShiftIr,
-    Exit1Ir,
-    PauseIr,
-    Exit2Ir,
-    UpdateIr,
-};
-
-// next[state][tms]
-constexpr int kNext[16][2] = {
-    {RunTestIdle, TestLogicReset},
-    {RunTestIdle, SelectDr},
-    {CaptureDr, SelectIr},
-    {ShiftDr, Exit1Dr},
-    {ShiftDr, Exit1Dr},
-    {PauseDr, UpdateDr},
-    {PauseDr, Exit2Dr},
-    {ShiftDr, UpdateDr},
-    {RunTestIdle, SelectDr},
-    {CaptureIr, TestLogicReset},
-    {ShiftIr, Exit1Ir},
-    {ShiftIr, Exit1Ir},
-    {PauseIr, UpdateIr},
-    {PauseIr, Exit2Ir},
-    {ShiftIr, UpdateIr},
-    {RunTestIdle, SelectDr},
-};
+using S = vrksim::TapState;
 
 bool GetBit(const Bits& bits, int i) {
     const auto word = static_cast<std::size_t>(i / 32);
@@ -75,13 +38,13 @@ std::uint32_t LittleEndian(const std::uint8_t* b) {
 
 bool TapTracker::Clock(bool tms, bool tdi) {
     bool tdo = false;
-    const bool instruction = m_state >= SelectIr;
-    if (m_state == CaptureDr || m_state == CaptureIr) {
+    const bool instruction = m_state >= S::SelectIr;
+    if (m_state == S::CaptureDr || m_state == S::CaptureIr) {
         m_captured = false;
         m_capture.clear();
         m_shifted.clear();
         m_bit = 0;
-    } else if (m_state == ShiftDr || m_state == ShiftIr) {
+    } else if (m_state == S::ShiftDr || m_state == S::ShiftIr) {
         if (!m_captured) {
             m_capture = m_target.Capture(instruction);
             m_captured = true;
@@ -90,9 +53,9 @@ bool TapTracker::Clock(bool tms, bool tdi) {
         SetBit(m_shifted, m_bit, tdi);
         ++m_bit;
     }
-    const int next = kNext[m_state][tms ? 1 : 0];
-    if (next == UpdateDr || next == UpdateIr) {
-        m_target.Update(next == UpdateIr, m_bit, m_shifted);
+    const S next = vrksim::NextTapState(m_state, tms);
+    if (next == S::UpdateDr || next == S::UpdateIr) {
+        m_target.Update(next == S::UpdateIr, m_bit, m_shifted);
         m_bit = 0;
         m_shifted.clear();
     }

@@ -3,6 +3,7 @@
 // mode), and a decoder that turns the recording fakes' call log into a trace of scans.
 #pragma once
 
+#include "sim/tap.h"
 #include "tests/fakes/fake_control.h"
 
 #include <cstdint>
@@ -33,11 +34,11 @@ public:
     explicit TapTracker(TapTarget& target) : m_target(target) {}
     // One TCK; returns TDO.
     bool Clock(bool tms, bool tdi);
-    void SetRunTestIdle() { m_state = 1; }
+    void SetRunTestIdle() { m_state = vrksim::TapState::RunTestIdle; }
 
 private:
     TapTarget& m_target;
-    int m_state = 1; // Run-Test/Idle
+    vrksim::TapState m_state = vrksim::TapState::RunTestIdle;
     Bits m_capture;
     bool m_captured = false; // asked lazily, at the first shift clock
     Bits m_shifted;

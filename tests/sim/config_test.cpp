@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +28,8 @@ TEST(BoardConfigTest, ParsesEveryKey) {
                                          "flash_image = /tmp/image.bin\n"
                                          "erase_cycles = 500\n"
                                          "program_cycles = 7\n"
-                                         "faults = erase_fails, slow_erase\n",
+                                         "faults = erase_fails, slow_erase\n"
+                                         "faults_after_tck = 0x10000000000\n",
                                          &error);
     ASSERT_TRUE(config) << error;
     EXPECT_EQ(config->partNumber, 0x8137);
@@ -42,6 +44,7 @@ TEST(BoardConfigTest, ParsesEveryKey) {
     EXPECT_EQ(config->programCycles, 7u);
     EXPECT_EQ(config->faults, static_cast<std::uint32_t>(vrksim::Fault::EraseFails) |
                                   static_cast<std::uint32_t>(vrksim::Fault::SlowErase));
+    EXPECT_EQ(config->faultsAfterTck, 0x10000000000u);
 }
 
 TEST(BoardConfigTest, EmptyTextIsTheDefaultBoard) {
@@ -78,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"sram_size = 0x100004", "sram_size must be a multiple of 4"},
                       BadLine{"faults = melting", "unknown fault in 'melting'"},
                       BadLine{"erase_cycles = -1", "erase_cycles must be a 64-bit number"},
+                      BadLine{"faults_after_tck = soon",
+                              "faults_after_tck must be a 64-bit number"},
                       BadLine{"just words", "expected key = value"},
                       BadLine{"keyword =", "keyword must be a 32-bit number, not ''"}));
 
@@ -153,6 +158,87 @@ TEST_F(EnvironmentTest, ADirectoryForAFileIsAnErrorNotACrash) {
     EXPECT_FALSE(board.ResetFromEnvironment(&error));
     EXPECT_NE(error.find("cannot read flash image"), std::string::npos) << error;
     EXPECT_EQ(board.Config().partNumber, 0x8124);
+}
+
+// Files that are no regular file, or too large for any part, are refused before anything is
+// read: no wait for a FIFO's writer, no allocation of a device's endless contents.
+class FileKindTest : public EnvironmentTest {
+protected:
+    std::string fifo = ::testing::TempDir() + "vrksim_fifo_" + std::to_string(::getpid());
+    void SetUp() override { ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); }
+    void TearDown() override {
+        std::remove(fifo.c_str());
+        EnvironmentTest::TearDown();
+    }
+    // A file of `size` bytes that takes no room (a hole).
+    void MakeSparse(const std::string& file, off_t size) {
+        std::ofstream(file, std::ios::binary).close();
+        ASSERT_EQ(::truncate(file.c_str(), size), 0);
+    }
+    std::string Refused(const std::string& boardFile) {
+        setenv("VRKSIM_BOARD", boardFile.c_str(), 1);
+        vrksim::Board board;
+        std::string error;
+        EXPECT_FALSE(board.ResetFromEnvironment(&error));
+        EXPECT_EQ(board.Config().partNumber, 0x8124);
+        EXPECT_TRUE(board.Config().flashImage.empty());
+        return error;
+    }
+};
+
+TEST_F(FileKindTest, BoardFileThatIsNoRegularFile) {
+    for (const std::string& file : {std::string("/dev/zero"), fifo}) {
+        const std::string error = Refused(file);
+        EXPECT_NE(error.find("cannot read board file '" + file + "': not a regular file"),
+                  std::string::npos)
+            << error;
+    }
+}
+
+TEST_F(FileKindTest, FlashImageThatIsNoRegularFile) {
+    const std::string link = image + ".link";
+    ASSERT_EQ(::symlink("/dev/zero", link.c_str()), 0);
+    for (const std::string& file : {std::string("/dev/zero"), fifo, link}) {
+        std::ofstream(path, std::ios::binary) << "part = 8136\nflash_image = " << file << "\n";
+        const std::string error = Refused(path);
+        EXPECT_NE(error.find("cannot read flash image '" + file + "': not a regular file"),
+                  std::string::npos)
+            << error;
+    }
+    std::remove(link.c_str());
+}
+
+TEST_F(FileKindTest, BoardFileLargerThanTheLargestFlash) {
+    MakeSparse(path, 0x300001); // the largest part has 3 MiB
+    const std::string error = Refused(path);
+    EXPECT_NE(error.find("board file '" + path + "' is larger than 3145728 bytes"),
+              std::string::npos)
+        << error;
+
+    MakeSparse(path, 0x300000); // as large as allowed: read, and holds no key (zeros)
+    const std::string atLimit = Refused(path);
+    EXPECT_EQ(atLimit.find("larger"), std::string::npos) << atLimit;
+}
+
+TEST_F(FileKindTest, HugeFlashImageIsRefusedBeforeReading) {
+    MakeSparse(image, off_t{1} << 40);
+    std::ofstream(path, std::ios::binary) << "part = 8136\nflash_image = " << image << "\n";
+    const std::string error = Refused(path);
+    EXPECT_NE(error.find("flash image '" + image + "' is larger than the flash (3145728 bytes)"),
+              std::string::npos)
+        << error;
+}
+
+TEST_F(FileKindTest, FlashImageAsLargeAsTheFlashLoads) {
+    MakeSparse(image, 0xC0000); // VRK8113: 768 KiB, zeros
+    std::ofstream(path, std::ios::binary) << "part = 8113\nflash_image = " << image << "\n";
+    setenv("VRKSIM_BOARD", path.c_str(), 1);
+    vrksim::Board board;
+    std::string error;
+    ASSERT_TRUE(board.ResetFromEnvironment(&error)) << error;
+    std::uint8_t last = 0xFF;
+    ASSERT_TRUE(board.ReadMemory(0xBFFFF, {&last, 1}));
+    EXPECT_EQ(last, 0);
 }
 
 struct Geometry {
