@@ -181,17 +181,18 @@ bool jtagio_set_chain_index(int index);
 int jtagio_get_chain_index();
 int jtagio_get_chain_count();
 // The addressed device's entry and the bypass data and instruction lengths of the devices
-// before and after it.
-void jtagio_get_chain_info(JtagDevice* entry, std::uint32_t* drBefore, std::uint32_t* drAfter,
-                           std::uint32_t* irBefore, std::uint32_t* irAfter);
-// The vector must hold (total + 7) / 8 bytes; false and nothing written when it does not or
-// the device index is outside the chain.
+// before and after it. Lengths are summed in 64 bits.
+void jtagio_get_chain_info(JtagDevice* entry, std::uint64_t* drBefore, std::uint64_t* drAfter,
+                           std::uint64_t* irBefore, std::uint64_t* irAfter);
+// The vector must hold (total + 7) / 8 bytes; false and nothing written when it does not, when
+// the total does not fit in 32 bits, or when the device index is outside the chain. The
+// extracts are false when the bits asked for lie beyond the captured vector or bit 2^32 - 1.
 bool jtagio_build_ir_vector(int device, std::uint32_t instruction, std::span<std::uint8_t> vector,
                             std::uint32_t* total);
 bool jtagio_extract_ir(int device, std::span<const std::uint8_t> captured, std::uint32_t offset,
                        std::uint32_t count, std::span<std::uint8_t> result);
-std::uint32_t jtagio_total_ir_length();
-std::uint32_t jtagio_total_dr_bypass(int device);
+std::uint64_t jtagio_total_ir_length();
+std::uint64_t jtagio_total_dr_bypass(int device);
 bool jtagio_build_dr_vector(int device, std::span<const std::uint8_t> data, std::uint32_t bits,
                             std::span<std::uint8_t> vector, std::uint32_t* total);
 bool jtagio_extract_dr(int device, std::span<const std::uint8_t> captured, std::uint32_t offset,

@@ -17,19 +17,24 @@ bool InChain(int device) {
     return device >= 0 && device < nJtagChainCount;
 }
 
-std::uint32_t IrLengthBefore(int device) {
-    std::uint32_t sum = 0;
+// Lengths are summed in 64 bits: a hundred devices of up to 2^32 - 1 bits each cannot wrap.
+std::uint64_t IrLengthBefore(int device) {
+    std::uint64_t sum = 0;
     for (int i = 0; i < device; ++i)
         sum += aJtagChain[i].irLength;
     return sum;
 }
 
-std::uint32_t DrBypassBefore(int device) {
-    std::uint32_t sum = 0;
+std::uint64_t DrBypassBefore(int device) {
+    std::uint64_t sum = 0;
     for (int i = 0; i < device; ++i)
         sum += aJtagChain[i].drBypassLength;
     return sum;
 }
+
+// A vector, or a bit position in one, must be addressable with the 32-bit offsets of the
+// bit copies.
+constexpr std::uint64_t kMaxVectorBits = 0xFFFFFFFF;
 
 std::size_t BytesFor(std::uint64_t bits) {
     return static_cast<std::size_t>((bits + 7) / 8);
@@ -81,11 +86,12 @@ void GetPair(const JtagPatternPair* table, int device, std::uint32_t* bits1,
     *pattern2 = entry.second.data.get();
 }
 
-bool Extract(std::span<const std::uint8_t> captured, std::uint32_t start, std::uint32_t count,
+bool Extract(std::span<const std::uint8_t> captured, std::uint64_t start, std::uint32_t count,
              std::span<std::uint8_t> result) {
-    if (BytesFor(std::uint64_t{start} + count) > captured.size() || BytesFor(count) > result.size())
+    const std::uint64_t end = start + count;
+    if (end > kMaxVectorBits || BytesFor(end) > captured.size() || BytesFor(count) > result.size())
         return false;
-    jtagio_copy_bits_out(captured.data(), start, count, result.data());
+    jtagio_copy_bits_out(captured.data(), static_cast<std::uint32_t>(start), count, result.data());
     return true;
 }
 
@@ -114,8 +120,8 @@ int jtagio_get_chain_count() {
     return nJtagChainCount;
 }
 
-void jtagio_get_chain_info(JtagDevice* entry, std::uint32_t* drBefore, std::uint32_t* drAfter,
-                           std::uint32_t* irBefore, std::uint32_t* irAfter) {
+void jtagio_get_chain_info(JtagDevice* entry, std::uint64_t* drBefore, std::uint64_t* drAfter,
+                           std::uint64_t* irBefore, std::uint64_t* irAfter) {
     const int device = nJtagChainIndex;
     *entry = aJtagChain[device];
     *drBefore = DrBypassBefore(device);
@@ -128,19 +134,19 @@ void jtagio_get_chain_info(JtagDevice* entry, std::uint32_t* drBefore, std::uint
     }
 }
 
-std::uint32_t jtagio_total_ir_length() {
+std::uint64_t jtagio_total_ir_length() {
     return IrLengthBefore(nJtagChainCount);
 }
 
-std::uint32_t jtagio_total_dr_bypass(int device) {
+std::uint64_t jtagio_total_dr_bypass(int device) {
     return DrBypassBefore(nJtagChainCount) -
            (InChain(device) ? aJtagChain[device].drBypassLength : 0);
 }
 
 bool jtagio_build_ir_vector(int device, std::uint32_t instruction, std::span<std::uint8_t> vector,
                             std::uint32_t* total) {
-    const std::uint32_t length = jtagio_total_ir_length();
-    if (!InChain(device) || BytesFor(length) > vector.size())
+    const std::uint64_t length = jtagio_total_ir_length();
+    if (!InChain(device) || length > kMaxVectorBits || BytesFor(length) > vector.size())
         return false;
     std::uint8_t value[4];
     for (int i = 0; i < 4; ++i)
@@ -159,7 +165,7 @@ bool jtagio_build_ir_vector(int device, std::uint32_t instruction, std::span<std
         }
         offset += bits;
     }
-    *total = length;
+    *total = static_cast<std::uint32_t>(length);
     return true;
 }
 
@@ -174,8 +180,8 @@ bool jtagio_build_dr_vector(int device, std::span<const std::uint8_t> data, std:
                             std::span<std::uint8_t> vector, std::uint32_t* total) {
     if (!InChain(device) || BytesFor(bits) > data.size())
         return false;
-    const std::uint64_t length = std::uint64_t{jtagio_total_dr_bypass(device)} + bits;
-    if (BytesFor(length) > vector.size())
+    const std::uint64_t length = jtagio_total_dr_bypass(device) + bits;
+    if (length > kMaxVectorBits || BytesFor(length) > vector.size())
         return false;
     std::uint32_t offset = 0;
     for (int i = 0; i < nJtagChainCount; ++i) {

@@ -3,6 +3,8 @@
 #include "target/jtagio.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,7 +24,7 @@ TEST_F(JtagChain, CountIndexAndInfo) {
     EXPECT_EQ(jtagio_get_chain_count(), 3);
     EXPECT_EQ(jtagio_get_chain_index(), 1);
     JtagDevice entry;
-    std::uint32_t drBefore = 9, drAfter = 9, irBefore = 9, irAfter = 9;
+    std::uint64_t drBefore = 9, drAfter = 9, irBefore = 9, irAfter = 9;
     jtagio_get_chain_info(&entry, &drBefore, &drAfter, &irBefore, &irAfter);
     EXPECT_EQ(entry.irLength, 5u);
     EXPECT_EQ(drBefore, 1u);
@@ -64,6 +66,74 @@ TEST_F(JtagChain, DataVectorPadsOtherDevicesWithZeros) {
     std::vector<std::uint8_t> result(1);
     ASSERT_TRUE(jtagio_extract_dr(1, vector, 0, 3, result));
     EXPECT_EQ(result[0], 0x05);
+}
+
+// Lengths whose sum does not fit in 32 bits: once wrapped round to a small total, they passed
+// the size check and the builders wrote far past the vector.
+struct HugeChain {
+    const char* name;
+    std::vector<JtagDevice> devices;
+    int device;
+    std::uint64_t totalIr;
+    std::uint64_t dataBypass; // of the devices but `device`
+};
+
+void PrintTo(const HugeChain& chain, std::ostream* out) {
+    *out << chain.name;
+}
+
+class JtagHugeChain : public ::testing::TestWithParam<HugeChain> {
+protected:
+    void SetUp() override { ASSERT_TRUE(jtagio_set_chain(GetParam().devices)); }
+    void TearDown() override { jtagio_set_chain({}); }
+};
+
+TEST_P(JtagHugeChain, SumsDoNotWrapAndTheBuildersRefuse) {
+    const HugeChain& chain = GetParam();
+    EXPECT_EQ(jtagio_total_ir_length(), chain.totalIr);
+    EXPECT_EQ(jtagio_total_dr_bypass(chain.device), chain.dataBypass);
+
+    std::vector<std::uint8_t> vector(16, 0xA5);
+    std::uint32_t total = 7;
+    EXPECT_FALSE(jtagio_build_ir_vector(chain.device, 0x01, vector, &total));
+    const std::uint8_t data[1] = {0x05};
+    EXPECT_FALSE(jtagio_build_dr_vector(chain.device, data, 3, vector, &total));
+    EXPECT_EQ(total, 7u);
+    for (std::uint8_t byte : vector)
+        EXPECT_EQ(byte, 0xA5);
+
+    // The device's bits lie beyond bit 2^32 - 1 of any vector: nothing to extract.
+    std::vector<std::uint8_t> result(1, 0xA5);
+    EXPECT_FALSE(jtagio_extract_ir(chain.device, vector, 0, 3, result));
+    EXPECT_FALSE(jtagio_extract_dr(chain.device, vector, 0, 3, result));
+    EXPECT_EQ(result[0], 0xA5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, JtagHugeChain,
+    ::testing::Values(
+        // 2^31 + 2^31 wrapped to 0; the third device's 5 bits made the total 5.
+        HugeChain{"TwoHalvesOfTwoTo32",
+                  {{0x80000000, {}, 0x80000000}, {0x80000000, {}, 0x80000000}, {5, {}, 1}},
+                  2,
+                  0x100000005,
+                  0x100000000},
+        HugeChain{"LargestLengths",
+                  {{0xFFFFFFFF, {}, 0xFFFFFFFF}, {0xFFFFFFFF, {}, 0xFFFFFFFF}, {4, {}, 1}},
+                  2,
+                  0x200000002,
+                  0x1FFFFFFFE}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(JtagChainLimits, ATotalOfTwoTo32BitsIsRefused) {
+    // One bit more than the 32-bit total can carry; summed in 32 bits it was 0.
+    const JtagDevice devices[2] = {{0xFFFFFFFF, {}, 1}, {1, {0x01}, 1}};
+    ASSERT_TRUE(jtagio_set_chain(devices));
+    EXPECT_EQ(jtagio_total_ir_length(), 0x100000000u);
+    std::vector<std::uint8_t> vector(1, 0);
+    std::uint32_t total = 0;
+    EXPECT_FALSE(jtagio_build_ir_vector(1, 0x01, vector, &total));
+    jtagio_set_chain({});
 }
 
 TEST_F(JtagChain, PatternPairsAreCopied) {
