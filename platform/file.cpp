@@ -11,11 +11,41 @@
 namespace platform {
 namespace {
 
-int OpenLocked(const std::string& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+// Opens without waiting (opening a FIFO for reading would wait for a writer) and keeps the
+// descriptor only for a regular file: a FIFO, a device or a folder is no file the program reads
+// or writes (a FIFO's read waits for ever, /dev/zero never ends).
+int OpenRegular(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// The advisory whole-file lock that stands for "no sharing". An opener that only reads and
+// cannot have the exclusive lock for another reason than a holder (on a network file system
+// flock becomes a lock that needs write access) takes a shared lock, which still keeps out
+// exclusive holders, or none when the file system offers no lock at all.
+bool Lock(int fd, bool readOnly) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno == EWOULDBLOCK || !readOnly)
+        return false;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        return true;
+    return errno != EWOULDBLOCK;
+}
+
+int OpenLocked(const std::string& path, int flags) {
+    const int fd = OpenRegular(path, flags);
+    if (fd < 0)
+        return -1;
+    if (!Lock(fd, (flags & O_ACCMODE) == O_RDONLY)) {
         ::close(fd);
         return -1;
     }
@@ -34,18 +64,14 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
 std::optional<File> File::OpenExistingForRead(const std::string& path) {
     int fd = OpenLocked(path, O_RDONLY);
     if (fd < 0)
         return std::nullopt;
-    // A folder or a device is not a file the program can read.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     return File(fd);
 }
 
@@ -57,7 +83,7 @@ std::optional<File> File::OpenAlways(const std::string& path, bool /*hidden*/) {
 }
 
 std::optional<File> File::CreateTruncate(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return std::nullopt;
     return File(fd);
@@ -105,6 +131,13 @@ bool File::Seek(std::uint64_t offset) {
     return m_fd >= 0 && ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
+std::optional<std::uint64_t> File::Tell() const {
+    const off_t pos = m_fd < 0 ? -1 : ::lseek(m_fd, 0, SEEK_CUR);
+    if (pos < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(pos);
+}
+
 bool File::SetEndOfFile() {
     if (m_fd < 0)
         return false;
@@ -132,7 +165,7 @@ bool FileExists(const std::string& path) {
 }
 
 bool CopyFileOver(const std::string& source, const std::string& destination) {
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = OpenRegular(source, O_RDONLY);
     if (in < 0)
         return false;
     // Write beside the destination, then rename over it, so a failed copy never leaves a
@@ -178,6 +211,8 @@ bool CopyFileOver(const std::string& source, const std::string& destination) {
     return true;
 }
 
-bool DeleteFileAt(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFileAt(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 } // namespace platform

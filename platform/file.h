@@ -1,6 +1,9 @@
 // Files as the tool uses them: exclusive opens, byte reads, size, and the calls the
 // settings rewrite needs. "Exclusive" means no other opener that also asks for
-// exclusivity (an advisory whole-file lock), the closest Linux has to a share mode of 0.
+// exclusivity (an advisory whole-file lock), the closest Linux has to a share mode of 0; an
+// opener that only reads falls back to a shared lock, or none, where the file system gives
+// readers no exclusive lock. Every open takes regular files only and never waits: a FIFO, a
+// device or a folder is refused like a missing file.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +40,8 @@ public:
     bool Write(std::string_view text);
     std::optional<std::uint64_t> Size() const;
     bool Seek(std::uint64_t offset);
+    // The current position, nullopt when there is none (not open).
+    std::optional<std::uint64_t> Tell() const;
     // Cuts the file at the current position.
     bool SetEndOfFile();
     void Close();

@@ -1,6 +1,7 @@
 #include "image/binary.h"
 #include "image_test_support.h"
 #include "platform/file.h"
+#include "tests/support/special_files.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -146,21 +147,28 @@ class BinaryOpenFailure : public BinaryImageTest,
 
 TEST_P(BinaryOpenFailure, ShowsOpenErrorAndLeavesNoBlock) {
     const std::string path = GetParam().make(m_dir);
-    EXPECT_FALSE(Load(path));
+    bool loaded = true;
+    EXPECT_TRUE(testsupport::EndsPromptly([&] { loaded = Load(path); }, {path}));
+    EXPECT_FALSE(loaded);
     EXPECT_TRUE(m_recorder.SingleWarning(kOpenFailed));
     EXPECT_EQ(m_block, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, BinaryOpenFailure,
-                         ::testing::Values(OpenFailureCase{"MissingFile",
-                                                           [](const imagetest::TempDir& dir) {
-                                                               return dir.File("missing.bin");
-                                                           }},
-                                           OpenFailureCase{"Folder",
-                                                           [](const imagetest::TempDir& dir) {
-                                                               return dir.File("");
-                                                           }}),
-                         imagetest::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BinaryOpenFailure,
+    ::testing::Values(
+        OpenFailureCase{"MissingFile",
+                        [](const imagetest::TempDir& dir) { return dir.File("missing.bin"); }},
+        OpenFailureCase{"Folder", [](const imagetest::TempDir& dir) { return dir.File(""); }},
+        OpenFailureCase{"Fifo",
+                        [](const imagetest::TempDir& dir) {
+                            return testsupport::MakeFifo(dir.File("fifo.bin"));
+                        }},
+        OpenFailureCase{"LinkToDevZero",
+                        [](const imagetest::TempDir& dir) {
+                            return testsupport::MakeLinkToZero(dir.File("zero.bin"));
+                        }}),
+    imagetest::CaseName());
 
 TEST_F(BinaryImageTest, FileHeldByAnotherOpenerIsNotOpened) {
     const std::string path = m_dir.Write("held.bin", Bytes{1, 2, 3});

@@ -1,6 +1,7 @@
 #include "image/srecdata.h"
 #include "image_test_support.h"
 #include "platform/file.h"
+#include "tests/support/special_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -315,6 +316,35 @@ TEST_F(SrecDataTest, MissingFileShowsOpenErrorWithThePath) {
     EXPECT_TRUE(m_recorder.SingleWarning("Error opening s-record file: '" + path + "'!"));
     EXPECT_TRUE(outcome.image->m_blocks.empty());
 }
+
+// A FIFO nobody writes to, or a link to a device, is refused as it is opened: no waiting for a
+// writer, no endless read.
+struct NotAFileCase {
+    const char* name;
+    std::string (*make)(const std::string& path);
+};
+
+void PrintTo(const NotAFileCase& param, std::ostream* os) {
+    *os << param.name;
+}
+
+class SrecNotAFile : public SrecDataTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(SrecNotAFile, ShowsOpenErrorWithoutWaiting) {
+    const std::string path = GetParam().make(m_dir.File("special.s19"));
+    Outcome outcome;
+    EXPECT_TRUE(testsupport::EndsPromptly([&] { outcome = ParseFile(path); }, {path}));
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(m_recorder.SingleWarning("Error opening s-record file: '" + path + "'!"));
+    EXPECT_TRUE(outcome.image->m_blocks.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SrecNotAFile,
+                         ::testing::Values(NotAFileCase{"Fifo", testsupport::MakeFifo},
+                                           NotAFileCase{"LinkToDevZero",
+                                                        testsupport::MakeLinkToZero}),
+                         imagetest::CaseName());
 
 TEST_F(SrecDataTest, FileHeldByAnotherOpenerIsNotOpened) {
     m_path = m_dir.Write("held.s19", Record('1', 0x100, kA) + "\n" + kS9);

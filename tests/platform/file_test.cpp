@@ -1,10 +1,57 @@
 #include "platform/file.h"
+#include "tests/support/special_files.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <tuple>
 #include <unistd.h>
+
+// This test binary's flock: the C library's, unless a test makes it answer as a file system
+// without the lock does. A read-only opener can then be refused the exclusive lock (EBADF,
+// as on a network file system where flock needs write access), or every lock (ENOLCK).
+namespace {
+enum class LockRule { Real, NoExclusiveForReaders, NoLocks };
+std::atomic<LockRule> g_lockRule{LockRule::Real};
+
+class LockRuleScope {
+public:
+    explicit LockRuleScope(LockRule rule) { g_lockRule = rule; }
+    ~LockRuleScope() { g_lockRule = LockRule::Real; }
+    LockRuleScope(const LockRuleScope&) = delete;
+    LockRuleScope& operator=(const LockRuleScope&) = delete;
+};
+} // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+    using Flock = int (*)(int, int);
+    static const auto real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    const bool readOnly = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+    switch (g_lockRule.load()) {
+    case LockRule::NoExclusiveForReaders:
+        if ((operation & LOCK_EX) != 0 && readOnly) {
+            errno = EBADF;
+            return -1;
+        }
+        break;
+    case LockRule::NoLocks:
+        if ((operation & LOCK_UN) == 0) {
+            errno = ENOLCK;
+            return -1;
+        }
+        break;
+    case LockRule::Real:
+        break;
+    }
+    return real(fd, operation);
+}
 
 namespace fs = std::filesystem;
 
@@ -71,4 +118,91 @@ TEST_F(FileTest, CopyFileOverReplacesDestination) {
     EXPECT_EQ(platform::FileSize(Path("dst")), 3u);
     EXPECT_FALSE(platform::CopyFileOver(Path("nothing"), Path("dst")));
     EXPECT_EQ(platform::FileSize(Path("dst")), 3u);
+}
+
+// ---- files that are no regular files ----
+
+struct SpecialCase {
+    const char* name;
+    std::function<std::string(const std::string&)> make; // makes it at the path given
+};
+
+struct OpenCase {
+    const char* name;
+    std::function<bool(const std::string&)> opens;
+};
+
+void PrintTo(const SpecialCase& c, std::ostream* out) {
+    *out << c.name;
+}
+void PrintTo(const OpenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SpecialFileTest : public FileTest,
+                        public ::testing::WithParamInterface<std::tuple<SpecialCase, OpenCase>> {};
+
+TEST_P(SpecialFileTest, IsRefusedWithoutWaiting) {
+    const auto& [special, open] = GetParam();
+    const std::string path = special.make(Path("special"));
+    bool opened = true;
+    EXPECT_TRUE(testsupport::EndsPromptly([&] { opened = open.opens(path); }, {path}));
+    EXPECT_FALSE(opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpecialFileTest,
+    ::testing::Combine(
+        ::testing::Values(SpecialCase{"Fifo", testsupport::MakeFifo},
+                          SpecialCase{"LinkToDevZero", testsupport::MakeLinkToZero}),
+        ::testing::Values(
+            OpenCase{"OpenExistingForRead",
+                     [](const std::string& p) {
+                         return platform::File::OpenExistingForRead(p).has_value();
+                     }},
+            OpenCase{"OpenAlways",
+                     [](const std::string& p) {
+                         return platform::File::OpenAlways(p, true).has_value();
+                     }},
+            OpenCase{
+                "CreateTruncate",
+                [](const std::string& p) { return platform::File::CreateTruncate(p).has_value(); }},
+            OpenCase{"CopyFileOverFrom",
+                     [](const std::string& p) { return platform::CopyFileOver(p, p + ".copy"); }},
+            OpenCase{"FileSize",
+                     [](const std::string& p) { return platform::FileSize(p).has_value(); }})),
+    [](const auto& param) {
+        return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
+    });
+
+// ---- the lock where the file system limits it ----
+
+TEST_F(FileTest, ReadersTakeASharedLockWhereTheExclusiveOneNeedsWriteAccess) {
+    std::ofstream(Path("a")) << "hello";
+    const LockRuleScope rule(LockRule::NoExclusiveForReaders);
+
+    auto first = platform::File::OpenExistingForRead(Path("a"));
+    ASSERT_TRUE(first);
+    std::uint8_t buf[16];
+    EXPECT_EQ(first->Read(buf), 5u);
+    // Readers share; a writer, who asks for the exclusive lock, is kept out until they go.
+    EXPECT_TRUE(platform::File::OpenExistingForRead(Path("a")).has_value());
+    EXPECT_FALSE(platform::File::OpenAlways(Path("a"), true).has_value());
+    first->Close();
+    auto writer = platform::File::OpenAlways(Path("a"), true);
+    ASSERT_TRUE(writer);
+    // An exclusive holder still keeps the readers out.
+    EXPECT_FALSE(platform::File::OpenExistingForRead(Path("a")).has_value());
+}
+
+TEST_F(FileTest, ReadersOpenWithoutALockWhereThereIsNone) {
+    std::ofstream(Path("a")) << "hello";
+    const LockRuleScope rule(LockRule::NoLocks);
+
+    auto reader = platform::File::OpenExistingForRead(Path("a"));
+    ASSERT_TRUE(reader);
+    std::uint8_t buf[16];
+    EXPECT_EQ(reader->Read(buf), 5u);
+    // Openers that write keep needing the lock.
+    EXPECT_FALSE(platform::File::OpenAlways(Path("a"), true).has_value());
 }
