@@ -42,7 +42,7 @@ constexpr RecordLayout LayoutOf(std::uint8_t type) {
     case '9':
         return {RecordKind::Termination, 2};
     default:
-        return {RecordKind::Skipped, 0}; // S4, S5, S6 and anything else
+        return {RecordKind::Skipped, 0}; // S4, S5 and S6
     }
 }
 
@@ -211,11 +211,23 @@ void CSrecData::ListOpenBlock() {
     m_pCurrentBlock = nullptr;
 }
 
+// An S starts a record only when a type digit follows it. After a stray S (a word in a comment
+// line, say) the search goes on from the character after it, so a record right behind it is
+// still found.
 CSrecData::ReadResult CSrecData::ReadRecordHeader(std::uint8_t* type, std::uint8_t* count) {
-    const ReadResult start = FindRecordStart();
-    if (start != ReadResult::Ok)
-        return start;
-    if (ReadByte(type) != ReadResult::Ok || ReadHexByte(count) != ReadResult::Ok) {
+    for (;;) {
+        const ReadResult start = FindRecordStart();
+        if (start != ReadResult::Ok)
+            return start;
+        if (ReadByte(type) != ReadResult::Ok) {
+            platform::WarningBox(kInvalidRecord);
+            return ReadResult::Failed;
+        }
+        if (*type >= '0' && *type <= '9')
+            break;
+        --m_readPos; // the character after the stray S is searched like any other
+    }
+    if (ReadHexByte(count) != ReadResult::Ok) {
         platform::WarningBox(kInvalidRecord);
         return ReadResult::Failed;
     }

@@ -207,13 +207,24 @@ std::vector<AcceptedCase> AcceptedCases() {
          a + Record('0', 0, Text("mid")) + "\n" + b + kS9,
          true,
          {{0x100, Join(kA, kB)}}},
-        // A skipped record's checksum is not looked at, the search for the next S starts right
-        // after its count (here inside the S6's body), and a type byte 0x00 is just another
-        // unused type: 0x00 ends the input only between records.
+        // A skipped record's checksum is not looked at, and the search for the next S starts
+        // right after its count (here inside the S6's body).
         {"SkippedRecordsReadNothingAfterTheCount",
-         "S5030001FF\nS6FF" + a + "S" + std::string(1, '\0') + "03\n" + b + kS9,
+         "S5030001FF\nS6FF" + a + b + kS9,
          true,
          {{0x100, Join(kA, kB)}}},
+        // An S without a type digit after it starts no record; the search goes on from the
+        // character after it.
+        {"StraySInACommentLosesNoRecord",
+         "; 2 DATA RECORDS\n" + a + b + kS9,
+         true,
+         {{0x100, Join(kA, kB)}}},
+        {"StraySRightBeforeARecord", "xS" + a + "SS" + b + kS9, true, {{0x100, Join(kA, kB)}}},
+        {"StraySAtTheEndOfALine", a + "ENDS\r\n" + b + "S\n" + kS9, true, {{0x100, Join(kA, kB)}}},
+        {"ZeroByteAfterAStraySEndsTheInput",
+         a + "S" + std::string(1, '\0') + "03\n" + b + kS9,
+         false,
+         {{0x100, kA}}},
     };
 }
 
