@@ -3,7 +3,6 @@
 #include "engine/activitylist.h"
 #include "engine/startupdir.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -12,6 +11,7 @@ platform::File hSettingsFile;
 namespace {
 
 constexpr char kCR = '\r';
+constexpr char kLF = '\n';
 constexpr std::string_view kBlanks = " \t";
 
 // One line as ReadSettingsLine reads it, and whether the scan ended because a read failed
@@ -21,38 +21,63 @@ struct SettingsLine {
     bool readFailed = false;
 };
 
-enum class ByteResult { Read, End, Failed };
+// Settings lines read through a block buffer: one system read per block, not per byte. A line
+// ends at CR, whose next byte is skipped whatever it is (normally the LF), at a bare LF, or at
+// the end of the file; NUL bytes belong to the line.
+class SettingsLineReader {
+public:
+    explicit SettingsLineReader(platform::File& file) : m_file(file), m_block(kBlockSize) {}
 
-ByteResult ReadByte(platform::File& file, char& byte) {
-    std::array<std::uint8_t, 1> buffer{};
-    const std::optional<std::size_t> count = file.Read(buffer);
-    if (!count)
-        return ByteResult::Failed;
-    if (*count == 0)
-        return ByteResult::End;
-    byte = static_cast<char>(buffer[0]);
-    return ByteResult::Read;
-}
-
-SettingsLine ReadLine(platform::File& file) {
-    SettingsLine line;
-    for (;;) {
-        char byte = 0;
-        const ByteResult result = ReadByte(file, byte);
-        if (result != ByteResult::Read) {
-            line.readFailed = result == ByteResult::Failed;
-            if (line.text.empty())
-                line.text = kSettingsEnd;
-            return line;
+    SettingsLine Next() {
+        SettingsLine line;
+        for (;;) {
+            char byte = 0;
+            const ByteResult result = NextByte(byte);
+            if (result != ByteResult::Read) {
+                line.readFailed = result == ByteResult::Failed;
+                if (line.text.empty())
+                    line.text = kSettingsEnd;
+                return line;
+            }
+            if (byte == kLF)
+                return line;
+            if (byte == kCR) {
+                char skipped = 0;
+                NextByte(skipped); // normally the LF; nothing at the end of the file
+                return line;
+            }
+            line.text.push_back(byte);
         }
-        if (byte == kCR) {
-            char skipped = 0;
-            ReadByte(file, skipped); // normally the LF; nothing at the end of the file
-            return line;
-        }
-        line.text.push_back(byte);
     }
-}
+
+    // Bytes of the file that the lines read so far took up.
+    std::uint64_t Consumed() const { return m_consumed; }
+
+private:
+    enum class ByteResult { Read, End, Failed };
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+
+    ByteResult NextByte(char& byte) {
+        if (m_pos == m_end) {
+            const std::optional<std::size_t> count = m_file.Read(m_block);
+            if (!count)
+                return ByteResult::Failed;
+            if (*count == 0)
+                return ByteResult::End;
+            m_pos = 0;
+            m_end = *count;
+        }
+        byte = static_cast<char>(m_block[m_pos++]);
+        ++m_consumed;
+        return ByteResult::Read;
+    }
+
+    platform::File& m_file;
+    std::vector<std::uint8_t> m_block;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    std::uint64_t m_consumed = 0;
+};
 
 void Trim(std::string& text) {
     const std::size_t first = text.find_first_not_of(kBlanks);
@@ -135,8 +160,9 @@ std::optional<std::string> OwnLine(const SettingKey& entry, const SettingsContro
 bool WriteRewrittenFile(platform::File& temp, std::span<const SettingKey> keys,
                         const SettingsControls& controls) {
     bool complete = hSettingsFile.Seek(0) && temp.Seek(0);
+    SettingsLineReader reader(hSettingsFile);
     while (complete) {
-        const SettingsLine line = ReadLine(hSettingsFile);
+        const SettingsLine line = reader.Next();
         if (line.readFailed) {
             complete = false;
             break;
@@ -185,7 +211,12 @@ platform::File OpenSettingsFile(const std::string& path) {
 }
 
 std::string ReadSettingsLine(platform::File& file) {
-    return ReadLine(file).text;
+    const std::optional<std::uint64_t> start = file.Tell();
+    SettingsLineReader reader(file);
+    std::string line = reader.Next().text;
+    if (start)
+        file.Seek(*start + reader.Consumed()); // the next line starts right after this one
+    return line;
 }
 
 void SplitSettingsLine(std::string templine, std::string& header, std::string& info) {
@@ -202,8 +233,9 @@ void LoadSettings(platform::File& file, std::span<const SettingKey> keys,
                   SettingsControls& controls) {
     file.Seek(0);
     std::vector<bool> found(keys.size(), false);
-    for (std::string templine = ReadSettingsLine(file); templine != kSettingsEnd;
-         templine = ReadSettingsLine(file)) {
+    SettingsLineReader reader(file);
+    for (std::string templine = reader.Next().text; templine != kSettingsEnd;
+         templine = reader.Next().text) {
         std::string header;
         std::string info;
         SplitSettingsLine(templine, header, info);

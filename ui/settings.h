@@ -29,9 +29,11 @@ std::string StartupFilePath(std::string_view name);
 // sharing, created hidden when missing, existing content kept. Not open on failure.
 platform::File OpenSettingsFile(const std::string& path);
 
-// Reads the next line from the current position and returns it without its CR LF, or "#EOF"
-// at the end of the file. A line ends only at CR (the byte after it is skipped) or at the end
-// of the file; LF and NUL bytes belong to the line. A failing read counts as the end.
+// Reads the next line from the current position and returns it without its line end, or
+// "#EOF" at the end of the file; the position is left at the start of the next line. A line
+// ends at CR (the byte after it is skipped, normally the LF), at a bare LF, or at the end of
+// the file; NUL bytes belong to the line. A failing read counts as the end. The file is read
+// in blocks, not byte by byte (the load and the rewrite read the whole file that way).
 std::string ReadSettingsLine(platform::File& file);
 
 // Splits a line into key and value, appending them to the caller's strings. The line is

@@ -3,11 +3,14 @@
 #include "engine/startupdir.h"
 #include "res/resource.h"
 #include "tests/support/activity_capture.h"
+#include "tests/support/special_files.h"
 #include "tests/support/ui_globals.h"
 #include "ui/settings.h"
 #include "ui/targetconfigdlg.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <gmock/gmock.h>
@@ -17,11 +20,48 @@
 #include <set>
 #include <sstream>
 
+// This test binary's read: the C library's, counting the calls made on the descriptor that a
+// ReadCounter watches.
+namespace {
+std::atomic<int> g_watchedFd{-1};
+std::atomic<int> g_watchedReads{0};
+} // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, std::size_t count) {
+    using Read = ssize_t (*)(int, void*, std::size_t);
+    static const auto real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+    if (fd == g_watchedFd.load())
+        ++g_watchedReads;
+    return real(fd, buffer, count);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using namespace std::string_literals;
+
+// While alive, counts the system reads on the descriptor this process has open on a file.
+class ReadCounter {
+public:
+    explicit ReadCounter(const std::string& path) {
+        const fs::path target = fs::canonical(path);
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (fs::read_symlink(entry.path(), error) == target) {
+                g_watchedReads = 0;
+                g_watchedFd = std::stoi(entry.path().filename().string());
+                return;
+            }
+        }
+        ADD_FAILURE() << path << " is not open";
+    }
+    ~ReadCounter() { g_watchedFd = -1; }
+    ReadCounter(const ReadCounter&) = delete;
+    ReadCounter& operator=(const ReadCounter&) = delete;
+
+    int Reads() const { return g_watchedReads.load(); }
+};
 
 // The controls of a window as plain values.
 class FakeControls : public SettingsControls {
@@ -138,22 +178,25 @@ TEST_P(ReadSettingsLineTest, ReadsLinesUpToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ReadSettingsLineTest,
-    ::testing::Values(ReadCase{"CrLfLines",
-                               "wiggler p&e\r\nfill_start 100\r\n",
-                               {"wiggler p&e", "fill_start 100", "#EOF"}},
-                      ReadCase{"EmptyFile", "", {"#EOF"}},
-                      ReadCase{"LastLineWithoutCrLf", "a 1\r\nlast 2", {"a 1", "last 2", "#EOF"}},
-                      ReadCase{"CrAtTheVeryEnd", "a 1\r", {"a 1", "#EOF"}},
-                      ReadCase{"LfOnlyLinesReadAsOne", "a 1\nb 2\n", {"a 1\nb 2\n", "#EOF"}},
-                      ReadCase{"EmptyLinesKept", "\r\n\r\nx\r\n", {"", "", "x", "#EOF"}},
-                      ReadCase{
-                          "NulInsideALine", "k v\0w\r\nnext\r\n"s, {"k v\0w"s, "next", "#EOF"}},
-                      ReadCase{"NulAsTheLastByte", "k v\0"s, {"k v\0"s, "#EOF"}},
-                      ReadCase{"EofLineReadsAsTheEnd", "a 1\r\n#EOF\r\nb 2\r\n", {"a 1", "#EOF"}},
-                      ReadCase{"LowerCaseEofIsALine", "#eof\r\nb 2\r\n", {"#eof", "b 2", "#EOF"}},
-                      ReadCase{"ByteAfterCrDroppedWhateverItIs",
-                               "a 1\rXb 2\r\rc 3\r\n",
-                               {"a 1", "b 2", "c 3", "#EOF"}}),
+    ::testing::Values(
+        ReadCase{"CrLfLines",
+                 "wiggler p&e\r\nfill_start 100\r\n",
+                 {"wiggler p&e", "fill_start 100", "#EOF"}},
+        ReadCase{"EmptyFile", "", {"#EOF"}},
+        ReadCase{"LastLineWithoutCrLf", "a 1\r\nlast 2", {"a 1", "last 2", "#EOF"}},
+        ReadCase{"CrAtTheVeryEnd", "a 1\r", {"a 1", "#EOF"}},
+        ReadCase{"LfOnlyLines", "a 1\nb 2\n", {"a 1", "b 2", "#EOF"}},
+        ReadCase{"EmptyLfLinesKept", "\n\nx\n", {"", "", "x", "#EOF"}},
+        ReadCase{
+            "MixedLineEnds", "a 1\r\nb 2\nc 3\n\r\nd 4", {"a 1", "b 2", "c 3", "", "d 4", "#EOF"}},
+        ReadCase{"EmptyLinesKept", "\r\n\r\nx\r\n", {"", "", "x", "#EOF"}},
+        ReadCase{"NulInsideALine", "k v\0w\r\nnext\r\n"s, {"k v\0w"s, "next", "#EOF"}},
+        ReadCase{"NulAsTheLastByte", "k v\0"s, {"k v\0"s, "#EOF"}},
+        ReadCase{"EofLineReadsAsTheEnd", "a 1\r\n#EOF\r\nb 2\r\n", {"a 1", "#EOF"}},
+        ReadCase{"LowerCaseEofIsALine", "#eof\r\nb 2\r\n", {"#eof", "b 2", "#EOF"}},
+        ReadCase{"ByteAfterCrDroppedWhateverItIs",
+                 "a 1\rXb 2\r\rc 3\r\n",
+                 {"a 1", "b 2", "c 3", "#EOF"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsFileTest, ReadingAClosedHandleGivesTheEnd) {
@@ -291,12 +334,90 @@ TEST_F(SettingsFileTest, LastLineWithoutCrLfAndNulsAreRead) {
     EXPECT_EQ(fill.GetText(IDC_FILL_END), "2ff");
 }
 
-TEST_F(SettingsFileTest, LfOnlyLinesAreOneLine) {
-    WriteAndOpen("fill_start 100\nfill_end 200\n");
+// A file written by an editor with LF line ends: every line loads, and a rewrite by a window
+// whose key starts the file keeps every other window's lines.
+TEST_F(SettingsFileTest, LfOnlyFileKeepsEveryLine) {
+    WriteAndOpen("fill_start 100\nfill_end 200\nwiggler macraigor\nerase_start 4000\n");
     FakeControls fill = Load(kFillKeys);
-    EXPECT_EQ(fill.GetText(IDC_FILL_START), "100\nfill_end 200\n");
-    EXPECT_EQ(fill.texts.count(IDC_FILL_END), 0u);
+    EXPECT_EQ(fill.GetText(IDC_FILL_START), "100");
+    EXPECT_EQ(fill.GetText(IDC_FILL_END), "200");
+    EXPECT_EQ(Load(WigglerKeys()).checked, (std::set<int>{IDC_CONFIG_MACRAIGOR}));
+
+    RewriteSettings(kFillKeys, fill, {});
+    EXPECT_EQ(ReadSettings(), "wiggler macraigor\r\n"
+                              "erase_start 4000\r\n"
+                              "fill_verify no\r\n"
+                              "fill_start 100\r\n"
+                              "fill_end 200\r\n");
 }
+
+// The load and the rewrite read the file a block at a time: a 60 KiB file takes a handful of
+// system reads, not one per byte.
+TEST_F(SettingsFileTest, TheFileIsReadInBlocks) {
+    std::string content;
+    for (int i = 0; content.size() < 60 * 1024; ++i)
+        content += "unknown_key_" + std::to_string(i) + " some value\r\n";
+    content += "fill_start 100\r\n";
+    WriteAndOpen(content);
+    const ReadCounter counter(SettingsPath());
+
+    FakeControls fill = Load(kFillKeys);
+    EXPECT_EQ(fill.GetText(IDC_FILL_START), "100");
+    EXPECT_GE(counter.Reads(), 1);
+    EXPECT_LE(counter.Reads(), 3);
+
+    // The descriptor number may come back for the copy of the temporary file: a few more.
+    const ReadCounter rewriteCounter(SettingsPath());
+    RewriteSettings(kFillKeys, fill, {});
+    EXPECT_GE(rewriteCounter.Reads(), 1);
+    EXPECT_LE(rewriteCounter.Reads(), 6);
+    EXPECT_EQ(ReadSettings().size(), content.size() + std::string("fill_verify no\r\n").size());
+}
+
+// ReadSettingsLine leaves the position at the start of the next line, whatever it read ahead.
+TEST_F(SettingsFileTest, ReadSettingsLineLeavesThePositionAfterItsLine) {
+    WriteAndOpen("a 1\r\nb 2\nc 3");
+    EXPECT_EQ(ReadSettingsLine(hSettingsFile), "a 1");
+    EXPECT_EQ(hSettingsFile.Tell(), 5u);
+    EXPECT_EQ(ReadSettingsLine(hSettingsFile), "b 2");
+    EXPECT_EQ(hSettingsFile.Tell(), 9u);
+}
+
+// A FIFO, or a link to /dev/zero, named userinfo.fla is not opened: no waiting for a writer,
+// no endless line. The windows show their defaults and the rewrite leaves the name alone.
+struct NotAFileCase {
+    const char* name;
+    std::string (*make)(const std::string& path);
+};
+void PrintTo(const NotAFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsNotAFileTest : public SettingsFileTest,
+                             public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(SettingsNotAFileTest, IsNotOpenedAndGivesTheDefaults) {
+    const std::string path = GetParam().make(SettingsPath());
+    FakeControls wiggler;
+    EXPECT_TRUE(testsupport::EndsPromptly(
+        [&] {
+            OpenSettings();
+            LoadSettings(hSettingsFile, WigglerKeys(), wiggler);
+            RewriteSettings(WigglerKeys(), wiggler, {});
+        },
+        {path}));
+
+    EXPECT_FALSE(hSettingsFile.IsOpen());
+    EXPECT_EQ(wiggler.checked, (std::set<int>{IDC_CONFIG_PE_PARALLEL}));
+    EXPECT_FALSE(fs::is_regular_file(SettingsPath()));
+    EXPECT_FALSE(fs::exists(TempPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsNotAFileTest,
+                         ::testing::Values(NotAFileCase{"Fifo", testsupport::MakeFifo},
+                                           NotAFileCase{"LinkToDevZero",
+                                                        testsupport::MakeLinkToZero}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsFileTest, AnUnopenedFileGivesTheDefaults) {
     WriteSettings("wiggler macraigor\r\n");
@@ -380,11 +501,12 @@ TEST_F(SettingsFileTest, RewriteDropsAnEofLineAndWhatFollows) {
 }
 
 TEST_F(SettingsFileTest, RewriteKeepsOddLinesWhole) {
-    // A NUL inside a line, LF-only lines and a last line without CR LF.
+    // A NUL inside a line and a last line without CR LF stay whole; LF-only lines stay lines of
+    // their own and are written back with CR LF.
     WriteAndOpen("x 1\0tail\r\nlf 1\nlf 2\nlast line"s);
     FakeControls erase;
     RewriteSettings(kEraseKeys, erase, {});
-    EXPECT_EQ(ReadSettings(), "x 1\0tail\r\nlf 1\nlf 2\nlast line\r\nerase_all no\r\n"s);
+    EXPECT_EQ(ReadSettings(), "x 1\0tail\r\nlf 1\r\nlf 2\r\nlast line\r\nerase_all no\r\n"s);
 }
 
 TEST_F(SettingsFileTest, RewriteCutsALongerLeftoverTemporaryFile) {
