@@ -35,11 +35,7 @@ void EnterOnOwner(HWND dialog) {
         auto model = FindWindowLocked(dialog);
         if (!model)
             return;
-        auto focus = FindWindowLocked(model->focus);
-        if (focus && focus->kind == WindowKind::PushButton)
-            id = focus->id;
-        else if (model->defaultId != 0)
-            id = model->defaultId;
+        id = detail::EnterButtonIdLocked(*model);
     }
     if (HWND button = Control(dialog, id); button != kNoWindow) {
         if (detail::IsUsable(button))
@@ -109,6 +105,18 @@ bool EditTextChanged(HWND dialog, int controlId, std::string_view text) {
 
 bool PressEnter(HWND dialog) {
     return Hand(dialog, [dialog] { EnterOnOwner(dialog); });
+}
+
+bool PressArrow(HWND dialog, int controlId, bool forward) {
+    const HWND control = Control(dialog, controlId);
+    if (control == kNoWindow)
+        return false;
+    return Hand(control, [dialog, control, forward] {
+        if (HWND next = detail::NextRadioInGroup(control, forward); next != kNoWindow) {
+            detail::Activate(dialog);
+            detail::ClickButton(next);
+        }
+    });
 }
 
 bool PressEscape(HWND dialog) {

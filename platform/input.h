@@ -24,6 +24,10 @@ bool Type(HWND dialog, int controlId, std::string_view text);
 bool EditTextChanged(HWND dialog, int controlId, std::string_view text);
 // The Enter key: the focused push button, else the default button (IDOK without one).
 bool PressEnter(HWND dialog);
+// An arrow key on a control: on an automatic radio button, the next radio of its group
+// (forward: Down and Right, in template order; backward: Up and Left, going round) gets the
+// focus and is checked, as a click on it does; nothing on other controls.
+bool PressArrow(HWND dialog, int controlId, bool forward);
 // The Escape key: IDCANCEL.
 bool PressEscape(HWND dialog);
 // The close box of the caption: WM_CLOSE (a dialog takes it as IDCANCEL).

@@ -3,6 +3,7 @@
 #include "platform/registry.h"
 #include "platform/render/headless.h"
 #include "platform/renderer.h"
+#include "platform/winapp.h"
 #include "platform/winmgr.h"
 
 #include <atomic>
@@ -98,6 +99,12 @@ Renderer* CurrentRenderer() {
 void ShutdownWindowLayer() {
     if (Renderer* renderer = CurrentRenderer())
         renderer->Shutdown();
+}
+
+bool detail::QuitMainThread(int exitCode) {
+    const CWinApp* app = AfxGetApp();
+    return app && app->m_nThreadID != 0 &&
+           PostThreadMessage(app->m_nThreadID, WM_QUIT, static_cast<std::uintptr_t>(exitCode), 0);
 }
 
 void detail::WithOwnerDisabled(HWND owner, const std::function<void()>& body) {

@@ -20,6 +20,11 @@ void DispatchLoopMessage(const MSG& msg);
 // (a modal box or file dialog), and enables it again afterwards if it was enabled.
 void WithOwnerDisabled(HWND owner, const std::function<void()>& body);
 
+// Asks the program's main thread (the application object's) to end: a quit message ends its
+// modal loops one after the other, each dialog destroyed with its usual handling, and then
+// the application's start-up returns. False when there is no such thread.
+bool QuitMainThread(int exitCode);
+
 // Starts something that answers through a callback (from any thread), and handles the
 // calling thread's messages until the answer is there. A quit message that arrives meanwhile
 // is kept for the thread's outer loop.

@@ -68,29 +68,42 @@ bool IsAutoRadio(const WindowModel& m) {
     return m.kind == WindowKind::RadioButton && (m.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
 }
 
-// Clears the other radio buttons of the control's group: the controls from the nearest one
-// at or before it that starts a group up to the next one that starts a group.
-void ClearRadioGroupLocked(const WindowModel& dialog, HWND checked) {
+// The group of a control: from the nearest control at or before it that starts a group
+// (WS_GROUP), or the first control, up to the next control that starts one.
+std::pair<std::size_t, std::size_t> GroupRangeLocked(const WindowModel& dialog, HWND control) {
     const auto& children = dialog.children;
-    auto at = std::find(children.begin(), children.end(), checked);
+    const auto at = std::find(children.begin(), children.end(), control);
     if (at == children.end())
-        return;
-    auto first = at;
-    while (first != children.begin()) {
-        auto model = FindWindowLocked(*first);
+        return {0, 0};
+    std::size_t first = static_cast<std::size_t>(at - children.begin());
+    for (; first > 0; --first) {
+        auto model = FindWindowLocked(children[first]);
         if (model && (model->style & WS_GROUP))
             break;
-        --first;
     }
-    for (auto it = first; it != children.end(); ++it) {
-        auto model = FindWindowLocked(*it);
-        if (!model)
-            continue;
-        if (it != first && it > at && (model->style & WS_GROUP))
+    std::size_t end = static_cast<std::size_t>(at - children.begin()) + 1;
+    for (; end < children.size(); ++end) {
+        auto model = FindWindowLocked(children[end]);
+        if (model && (model->style & WS_GROUP))
             break;
-        if (*it != checked && model->kind == WindowKind::RadioButton)
-            model->check = BST_UNCHECKED;
     }
+    return {first, end};
+}
+
+// Clears the other radio buttons of the control's group; returns those it changed.
+std::vector<HWND> ClearRadioGroupLocked(const WindowModel& dialog, HWND checked) {
+    std::vector<HWND> changed;
+    const auto [first, end] = GroupRangeLocked(dialog, checked);
+    for (std::size_t i = first; i < end; ++i) {
+        const HWND hwnd = dialog.children[i];
+        auto model = FindWindowLocked(hwnd);
+        if (hwnd == checked || !model || model->kind != WindowKind::RadioButton ||
+            model->check == BST_UNCHECKED)
+            continue;
+        model->check = BST_UNCHECKED;
+        changed.push_back(hwnd);
+    }
+    return changed;
 }
 
 bool UsableLocked(const WindowModel& m) {
@@ -304,6 +317,8 @@ void ClickButton(HWND control) {
     if (!IsUsable(control))
         return;
     MoveFocus(control);
+    // Every control whose state the click changes is redrawn, the radios it clears included.
+    std::vector<HWND> changed{control};
     {
         std::lock_guard lock(ModelMutex());
         auto model = FindWindowLocked(control);
@@ -313,12 +328,47 @@ void ClickButton(HWND control) {
             model->check = model->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
         if (IsAutoRadio(*model)) {
             model->check = BST_CHECKED;
-            if (auto dialog = FindWindowLocked(model->parent))
-                ClearRadioGroupLocked(*dialog, control);
+            if (auto dialog = FindWindowLocked(model->parent)) {
+                const auto cleared = ClearRadioGroupLocked(*dialog, control);
+                changed.insert(changed.end(), cleared.begin(), cleared.end());
+            }
         }
     }
-    NotifyChanged(control);
+    for (HWND hwnd : changed)
+        NotifyChanged(hwnd);
     Notify(control, BN_CLICKED);
+}
+
+HWND NextRadioInGroup(HWND control, bool forward) {
+    std::lock_guard lock(ModelMutex());
+    auto model = FindWindowLocked(control);
+    if (!model || !IsAutoRadio(*model))
+        return kNoWindow;
+    auto dialog = FindWindowLocked(model->parent);
+    if (!dialog)
+        return kNoWindow;
+    const auto [first, end] = GroupRangeLocked(*dialog, control);
+    const std::size_t count = end - first;
+    const auto at = static_cast<std::size_t>(
+        std::find(dialog->children.begin(), dialog->children.end(), control) -
+        dialog->children.begin());
+    // Round the group from the control, as the arrow keys go, to the next radio that can
+    // take input.
+    for (std::size_t step = 1; step < count; ++step) {
+        const std::size_t offset = forward ? step : count - step;
+        const HWND next = dialog->children[first + (at - first + offset) % count];
+        auto candidate = FindWindowLocked(next);
+        if (candidate && IsAutoRadio(*candidate) && UsableLocked(*candidate))
+            return next;
+    }
+    return kNoWindow;
+}
+
+int EnterButtonIdLocked(const WindowModel& dialog) {
+    auto focus = FindWindowLocked(dialog.focus);
+    if (focus && focus->kind == WindowKind::PushButton)
+        return focus->id;
+    return dialog.defaultId != 0 ? dialog.defaultId : IDOK;
 }
 
 bool SetWindowEnabled(HWND hwnd, bool enabled) {

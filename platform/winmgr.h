@@ -48,6 +48,15 @@ void MoveFocus(HWND control);
 // the BN_CLICKED notification. Owner thread only.
 void ClickButton(HWND control);
 
+// The next automatic radio button of the control's group that can take input, going round
+// the group forward (template order) or backward; 0 when the control is no automatic radio or
+// no other radio of its group can take input.
+HWND NextRadioInGroup(HWND control, bool forward);
+
+// The button that the Enter key clicks in a dialog: the focused push button, else the default
+// button (IDOK when the dialog has none). With the model lock held.
+int EnterButtonIdLocked(const WindowModel& dialog);
+
 // Enables or disables a window; returns whether it was enabled (false when it does not exist).
 bool SetWindowEnabled(HWND hwnd, bool enabled);
 

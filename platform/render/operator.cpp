@@ -223,6 +223,10 @@ bool ScriptedOperator::PressEnter(HWND dialog) const {
     return input::PressEnter(dialog);
 }
 
+bool ScriptedOperator::PressArrow(HWND dialog, int id, bool forward) const {
+    return input::PressArrow(dialog, id, forward);
+}
+
 bool ScriptedOperator::PressEscape(HWND dialog) const {
     return input::PressEscape(dialog);
 }

@@ -67,6 +67,8 @@ public:
     bool SetFocus(HWND dialog, int id) const;
     bool PressEnter(HWND dialog) const;
     bool PressEscape(HWND dialog) const;
+    // An arrow key on a control (forward: Down or Right); see platform/input.h.
+    bool PressArrow(HWND dialog, int id, bool forward) const;
     bool Close(HWND dialog) const;
     bool SysCommand(HWND dialog, unsigned id) const;
 

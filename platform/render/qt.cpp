@@ -6,10 +6,14 @@
 
 #include "platform/filedlg.h"
 #include "platform/input.h"
+#include "platform/layer.h"
+#include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/winmgr.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +21,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -26,15 +31,20 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpacerItem>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -77,6 +87,135 @@ QFont DialogFont(const WindowModel& dialog) {
     return font;
 }
 
+// The window-manager frame of a template's styles: a caption (with its buttons) only when
+// the whole of WS_CAPTION is set; a border alone, as the activity popup has, is drawn by the
+// mirror itself.
+Qt::WindowFlags FrameFlags(std::uint32_t style, std::uint32_t exStyle) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        flags |= Qt::WindowTitleHint;
+        if (style & WS_SYSMENU)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (style & WS_MINIMIZEBOX)
+            flags |= Qt::WindowMinimizeButtonHint;
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (exStyle & WS_EX_TOOLWINDOW)
+        flags |= Qt::Tool;
+    if (exStyle & WS_EX_TOPMOST)
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+// Roles for the accessibility interface, set as a property on the widgets that need one of
+// their own: mirrors of windows are dialogs; automatic radios are radio buttons (Qt reports a
+// checkable button that is not auto-exclusive as a check box, and the mirror leaves the
+// exclusion to the model).
+constexpr const char* kAccessibleRole = "flasherAccessibleRole";
+constexpr int kWindowRole = 1;
+constexpr int kRadioRole = 2;
+
+class RadioAccessible : public QAccessibleWidget {
+public:
+    explicit RadioAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::RadioButton) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return ToQt(DisplayText(FromQt(Button()->text())));
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = Button()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return QStringList{toggleAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    // Both change the button as the operator's click does; the mirror hands that to the
+    // model as the click.
+    void doAction(const QString& action) override {
+        if (!widget()->isEnabled())
+            return;
+        if (action == toggleAction())
+            Button()->toggle();
+        else if (action == pressAction())
+            Button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+// Gives a widget its role. Qt may already have made an interface for it while constructing
+// it (with accessibility active); that one is dropped, so the next question gets the role.
+void SetAccessibleRole(QWidget* widget, int role) {
+    widget->setProperty(kAccessibleRole, role);
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+QAccessibleInterface* MirrorAccessible(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    switch (widget->property(kAccessibleRole).toInt()) {
+    case kWindowRole:
+        return new QAccessibleWidget(widget, QAccessible::Dialog);
+    case kRadioRole:
+        return new RadioAccessible(widget);
+    default:
+        return nullptr;
+    }
+}
+
+// The rows of a list box: tab characters advance to the list's tab stops, and the rows are
+// as wide as the list's horizontal extent (the width it scrolls over; none without one).
+class ListRowDelegate : public QStyledItemDelegate {
+public:
+    ListRowDelegate(int tabStopPixels, QObject* parent)
+        : QStyledItemDelegate(parent), m_tabStop(tabStopPixels) {}
+
+    void SetExtent(int pixels) { m_extent = pixels; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QWidget* view = item.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        const QRect textArea = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const QString text = item.text;
+        item.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, view);
+        QTextOption layout(Qt::AlignLeft | Qt::AlignVCenter);
+        layout.setWrapMode(QTextOption::NoWrap);
+        if (m_tabStop > 0)
+            layout.setTabStopDistance(m_tabStop);
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(QPalette::Text));
+        painter->drawText(QRectF(textArea.left(), textArea.top(),
+                                 std::max(textArea.width(), m_extent), textArea.height()),
+                          text, layout);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(m_extent);
+        return size;
+    }
+
+private:
+    int m_tabStop = 0;
+    int m_extent = 0;
+};
+
 // A model's state without the rows of a list box, which are taken row by row.
 struct ControlState {
     WindowModel model;
@@ -97,28 +236,40 @@ struct Mirror {
     int Y(int units) const { return static_cast<int>(units * baseY / 8.0 + 0.5); }
 };
 
-class QtRenderer;
+// Set on a mirror's window while its dialog is disabled (the owner of a modal dialog or box):
+// the window looks as before and refuses the operator's input.
+constexpr const char* kRefusesInput = "flasherRefusesInput";
+
+bool IsOperatorInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Turns keys and closing of a mirror into input for the window's owner thread.
 class InputFilter : public QObject {
 public:
-    InputFilter(HWND dialog, QObject* parent) : QObject(parent), m_dialog(dialog) {}
+    InputFilter(HWND dialog, QWidget* window)
+        : QObject(window), m_dialog(dialog), m_window(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (IsOperatorInput(event->type()) && m_window->property(kRefusesInput).toBool())
+            return true;
         switch (event->type()) {
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                input::PressEnter(m_dialog);
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                input::PressEscape(m_dialog);
-                return true;
-            }
-            break;
-        }
+        case QEvent::KeyPress:
+            return Key(watched, static_cast<QKeyEvent*>(event)->key());
         case QEvent::Close:
             event->ignore();
             input::Close(m_dialog);
@@ -141,8 +292,62 @@ protected:
     }
 
 private:
+    bool Key(QObject* watched, int key) {
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            input::PressEnter(m_dialog);
+            return true;
+        case Qt::Key_Escape:
+            input::PressEscape(m_dialog);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            // Inside a group of automatic radios the layer moves the focus and checks.
+            if (watched->property(kAccessibleRole).toInt() != kRadioRole)
+                return false;
+            const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+            input::PressArrow(m_dialog, watched->property("controlId").toInt(), forward);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
     HWND m_dialog;
+    QWidget* m_window;
 };
+
+// The control a static label names: the label in front of it (on its line, to its left, the
+// nearest), else the static text just before it in the template.
+const WindowModel* LabelOf(const WindowModel& control, const std::vector<WindowModel>& all) {
+    const WindowModel* best = nullptr;
+    for (const auto& label : all) {
+        if (label.kind != WindowKind::Static || label.text.empty())
+            continue;
+        const bool sameLine = label.y < control.y + control.cy && control.y < label.y + label.cy;
+        const bool inFront = label.x + label.cx <= control.x + 2 && label.x < control.x;
+        if (sameLine && inFront && (!best || label.x > best->x))
+            best = &label;
+    }
+    if (best)
+        return best;
+    for (std::size_t i = 1; i < all.size(); ++i)
+        if (all[i].hwnd == control.hwnd && all[i - 1].kind == WindowKind::Static &&
+            !all[i - 1].text.empty())
+            return &all[i - 1];
+    return nullptr;
+}
+
+bool Contains(const WindowModel& outer, const WindowModel& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.cx <= outer.x + outer.cx &&
+           inner.y + inner.cy <= outer.y + outer.cy;
+}
+
+class QtRenderer;
 
 // Boxes and file dialogs handed to the GUI thread and not answered yet. Each is answered
 // once: by the operator, or with its fallback (OK, cancelled) when the renderer closes before.
@@ -182,9 +387,9 @@ private:
 class QtRenderer final : public Renderer {
 public:
     QtRenderer() {
-        std::thread([this] { GuiThread(); }).detach();
-        std::unique_lock lock(m_startMutex);
-        m_started.wait(lock, [&] { return m_app != nullptr; });
+        m_thread = std::thread([this] { GuiThread(); });
+        std::unique_lock lock(m_stateMutex);
+        m_stateChanged.wait(lock, [&] { return m_app != nullptr; });
     }
 
     std::string_view Name() const override { return "qt"; }
@@ -199,8 +404,7 @@ public:
             m_dirty.insert(hwnd);
         }
         if (schedule)
-            QMetaObject::invokeMethod(
-                m_app, [this] { Flush(); }, Qt::QueuedConnection);
+            Post([this] { Flush(); });
     }
 
     void ShowMessageBox(const MessageBoxRequest& request, std::function<void(int)> done) override {
@@ -209,24 +413,7 @@ public:
             done(IDOK);
             return;
         }
-        QMetaObject::invokeMethod(
-            m_app,
-            [this, id = *id, request, done = std::move(done)] {
-                const QMessageBox::Icon icon =
-                    (request.type & 0xF0) == MB_ICONERROR     ? QMessageBox::Critical
-                    : (request.type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning
-                                                              : QMessageBox::NoIcon;
-                auto* box = new QMessageBox(icon, ToQt(request.caption), ToQt(request.text),
-                                            QMessageBox::Ok);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setWindowFlag(Qt::WindowStaysOnTopHint);
-                QObject::connect(box, &QMessageBox::finished, [this, id, done](int) {
-                    if (m_answers.Take(id))
-                        done(IDOK);
-                });
-                box->show();
-            },
-            Qt::QueuedConnection);
+        Post([this, id = *id, request, done = std::move(done)] { OpenBox(id, request, done); });
     }
 
     void ShowFileDialog(const FileDialogRequest& request,
@@ -236,60 +423,40 @@ public:
             done(std::nullopt);
             return;
         }
-        QMetaObject::invokeMethod(
-            m_app,
-            [this, id = *id, request, done = std::move(done)] {
-                auto* dialog = new QFileDialog(nullptr, ToQt(request.title));
-                dialog->setAttribute(Qt::WA_DeleteOnClose);
-                dialog->setOption(QFileDialog::DontUseNativeDialog);
-                dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen
-                                                   : QFileDialog::AcceptSave);
-                // The open form takes any name unless the file must exist; the save form asks
-                // before an existing file only when told to.
-                const bool mustExist = request.open && (request.flags & OFN_FILEMUSTEXIST) != 0;
-                dialog->setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-                dialog->setOption(QFileDialog::DontConfirmOverwrite,
-                                  (request.flags & OFN_OVERWRITEPROMPT) == 0);
-                // The dialog completes a name without extension itself, so that it checks the
-                // name the program gets.
-                dialog->setDefaultSuffix(ToQt(request.defaultExtension));
-                QStringList filters;
-                for (const auto& [text, patterns] : request.filters) {
-                    QString list = ToQt(patterns);
-                    list.replace(';', ' ');
-                    filters << ToQt(text) + " (" + list + ")";
-                }
-                if (!filters.isEmpty())
-                    dialog->setNameFilters(filters);
-                if (!request.fileName.empty())
-                    dialog->selectFile(ToQt(request.fileName));
-                QObject::connect(dialog, &QFileDialog::finished,
-                                 [this, id, dialog, done](int result) {
-                                     if (!m_answers.Take(id))
-                                         return;
-                                     const QStringList chosen = dialog->selectedFiles();
-                                     if (result == QDialog::Accepted && !chosen.isEmpty())
-                                         done(FromQt(chosen.first()));
-                                     else
-                                         done(std::nullopt);
-                                 });
-                dialog->show();
-            },
-            Qt::QueuedConnection);
+        Post([this, id = *id, request, done = std::move(done)] {
+            OpenFileDialog(id, request, done);
+        });
     }
 
-    // Runs work on the GUI thread, after the pending changes, and waits for it; nothing once
-    // the renderer has stopped.
-    void RunOnGui(const std::function<void()>& work) {
-        if (m_stopping)
-            return;
-        QMetaObject::invokeMethod(
-            m_app,
-            [this, &work] {
-                Flush();
-                work();
-            },
-            Qt::BlockingQueuedConnection);
+    // Runs work on the GUI thread, after the pending changes, and waits for it. False, without
+    // running it, when the renderer has stopped or stops before the GUI thread gets to it.
+    bool RunOnGui(const std::function<void()>& work) {
+        enum class State { Waiting, Running, Done, Abandoned };
+        auto state = std::make_shared<State>(State::Waiting);
+        const bool posted = Post([this, state, &work] {
+            {
+                std::lock_guard lock(m_stateMutex);
+                if (*state == State::Abandoned)
+                    return;
+                *state = State::Running;
+            }
+            Flush();
+            work();
+            {
+                std::lock_guard lock(m_stateMutex);
+                *state = State::Done;
+            }
+            m_stateChanged.notify_all();
+        });
+        if (!posted)
+            return false;
+        std::unique_lock lock(m_stateMutex);
+        m_stateChanged.wait(
+            lock, [&] { return *state == State::Done || (m_stopped && *state == State::Waiting); });
+        if (*state == State::Done)
+            return true;
+        *state = State::Abandoned;
+        return false;
     }
 
     QWidget* WindowOf(HWND dialog) {
@@ -305,56 +472,206 @@ public:
         return c == it->second.controls.end() ? nullptr : c->second;
     }
 
-    void Shutdown() override { Stop(true); }
+    void Shutdown() override {
+        if (m_displayLost) {
+            // The main thread has ended its windows: the GUI thread ends the process now.
+            {
+                std::lock_guard lock(m_stateMutex);
+                m_mainThreadDone = true;
+            }
+            m_stateChanged.notify_all();
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+        Stop(true);
+    }
 
-    // Ends Qt's event loop. With closeWindows (Qt's own objects are still there, not so once
-    // the process has begun to exit) it then closes every window it shows and answers the
-    // boxes and file dialogs still open, or not shown yet, as if they were cancelled, so no
-    // thread waits for them. The GUI thread then rests until the process ends.
+    // Ends Qt's event loop. With closeWindows (the program's own end, Qt's objects all still
+    // there) the GUI thread then closes every window, destroys the application object and
+    // ends; boxes and file dialogs still open, or not shown yet, are answered as if they were
+    // cancelled, so no thread waits for them. Without it (the process is already exiting) the
+    // GUI thread only leaves its loop and rests until the process ends.
     void Stop(bool closeWindows) {
+        if (std::this_thread::get_id() == m_guiThread) {
+            // Qt is ending the process from its own thread: it has lost its display.
+            DisplayLost(false);
+        }
         std::vector<std::function<void()>> unanswered;
         {
-            std::unique_lock lock(m_startMutex);
+            std::lock_guard post(m_postMutex);
             if (m_stopping.exchange(true))
                 return;
-            m_closeWindows = closeWindows;
+            {
+                std::lock_guard lock(m_stateMutex);
+                m_closeWindows = closeWindows;
+            }
             unanswered = m_answers.Close();
             // exit, not quit: Qt's quit first asks every window to close, and a mirror turns
             // that into input for its owner thread and stays, which would refuse the quit.
             QMetaObject::invokeMethod(
                 m_app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-            m_started.wait(lock, [&] { return m_stopped; });
         }
+        {
+            std::unique_lock lock(m_stateMutex);
+            m_stateChanged.wait(lock, [&] { return m_stopped; });
+        }
+        if (closeWindows && m_thread.joinable())
+            m_thread.join();
         if (closeWindows)
             for (const auto& answer : unanswered)
                 answer();
     }
 
+    // The display went away under Qt, which is about to end the process from the GUI thread
+    // (or already is). Runs on the GUI thread and never returns: boxes and file dialogs are
+    // answered as cancelled, the program's main thread is told to end, and once it has closed
+    // its windows (and with them the cable), or after a few seconds when it is busy, the
+    // process ends with a failure code and one line on stderr. With waitForMain false the
+    // process's exit handlers are already running, so the main thread cannot be waited for.
+    [[noreturn]] void DisplayLost(bool waitForMain) {
+        std::vector<std::function<void()>> unanswered;
+        {
+            std::lock_guard post(m_postMutex);
+            m_displayLost = true;
+            m_stopping = true;
+            unanswered = m_answers.Close();
+        }
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_stopped = true;
+        }
+        m_stateChanged.notify_all();
+        if (waitForMain) {
+            for (const auto& answer : unanswered)
+                answer();
+            if (detail::QuitMainThread(kDisplayLostExitCode)) {
+                std::unique_lock lock(m_stateMutex);
+                m_stateChanged.wait_for(lock, kMainThreadGrace, [&] { return m_mainThreadDone; });
+            }
+        }
+        const std::string line = ApplicationName() + ": the display was lost; the program ends.\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        std::_Exit(kDisplayLostExitCode);
+    }
+
+    // Qt's message about a broken display connection, which it follows with exit() on the GUI
+    // thread: the renderer ends the program itself instead, in its own order.
+    static void OnQtMessage(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message);
+
 private:
+    static constexpr int kDisplayLostExitCode = 3;
+    static constexpr std::chrono::seconds kMainThreadGrace{5};
+
+    // Queues work for the GUI thread; false once the renderer has stopped.
+    bool Post(std::function<void()> work) {
+        std::lock_guard lock(m_postMutex);
+        if (m_stopping)
+            return false;
+        QMetaObject::invokeMethod(m_app, std::move(work), Qt::QueuedConnection);
+        return true;
+    }
+
     void GuiThread() {
         static int argc = 1;
         static char name[] = "flasher";
         static char* argv[] = {name, nullptr};
+        m_guiThread = std::this_thread::get_id();
         auto* app = new QApplication(argc, argv);
+        // After the application's own: the last factory installed is asked first.
+        QAccessible::installFactory(MirrorAccessible);
         QApplication::setQuitOnLastWindowClosed(false);
         {
-            std::lock_guard lock(m_startMutex);
+            std::lock_guard lock(m_stateMutex);
             m_app = app;
         }
-        m_started.notify_all();
+        m_stateChanged.notify_all();
         QApplication::exec();
-        std::unique_lock lock(m_startMutex);
-        if (m_closeWindows) {
+        bool closeWindows = false;
+        {
+            std::lock_guard lock(m_stateMutex);
+            closeWindows = m_closeWindows;
+        }
+        if (closeWindows) {
             for (auto& [hwnd, mirror] : m_mirrors)
                 delete mirror.window;
             m_mirrors.clear();
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (qobject_cast<QMessageBox*>(widget) || qobject_cast<QFileDialog*>(widget))
-                    delete widget;
+                delete widget;
+            // The application object goes on the thread that made it and ran its loop.
+            delete app;
         }
-        m_stopped = true;
-        m_started.notify_all();
-        m_started.wait(lock, [] { return false; });
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_stopped = true;
+        }
+        m_stateChanged.notify_all();
+        if (!closeWindows) {
+            std::unique_lock lock(m_stateMutex);
+            m_stateChanged.wait(lock, [] { return false; });
+        }
+    }
+
+    void OpenBox(std::uint64_t id, const MessageBoxRequest& request,
+                 const std::function<void(int)>& done) {
+        const QMessageBox::Icon icon = (request.type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical
+                                       : (request.type & 0xF0) == MB_ICONWARNING
+                                           ? QMessageBox::Warning
+                                           : QMessageBox::NoIcon;
+        auto* box =
+            new QMessageBox(icon, ToQt(request.caption), ToQt(request.text), QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+        // Wide enough for its caption and the frame's buttons beside it.
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+            const QFontMetrics metrics(box->font());
+            const int width = metrics.horizontalAdvance(box->windowTitle()) + 6 * metrics.height();
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        QObject::connect(box, &QMessageBox::finished, [this, id, done](int) {
+            if (m_answers.Take(id))
+                done(IDOK);
+        });
+        box->show();
+    }
+
+    void OpenFileDialog(std::uint64_t id, const FileDialogRequest& request,
+                        const std::function<void(std::optional<std::string>)>& done) {
+        auto* dialog = new QFileDialog(nullptr, ToQt(request.title));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        // The open form takes any name unless the file must exist; the save form asks before
+        // an existing file only when told to.
+        const bool mustExist = request.open && (request.flags & OFN_FILEMUSTEXIST) != 0;
+        dialog->setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite,
+                          (request.flags & OFN_OVERWRITEPROMPT) == 0);
+        // The dialog completes a name without extension itself, so that it checks the name
+        // the program gets.
+        dialog->setDefaultSuffix(ToQt(request.defaultExtension));
+        QStringList filters;
+        for (const auto& [text, patterns] : request.filters) {
+            QString list = ToQt(patterns);
+            list.replace(';', ' ');
+            filters << ToQt(text) + " (" + list + ")";
+        }
+        if (!filters.isEmpty())
+            dialog->setNameFilters(filters);
+        if (!request.fileName.empty())
+            dialog->selectFile(ToQt(request.fileName));
+        QObject::connect(dialog, &QFileDialog::finished, [this, id, dialog, done](int result) {
+            if (!m_answers.Take(id))
+                return;
+            const QStringList chosen = dialog->selectedFiles();
+            if (result == QDialog::Accepted && !chosen.isEmpty())
+                done(FromQt(chosen.first()));
+            else
+                done(std::nullopt);
+        });
+        dialog->show();
     }
 
     // Brings every mirror up to date with the models that changed.
@@ -385,6 +702,7 @@ private:
     void SyncDialog(HWND hwnd) {
         WindowModel dialog;
         std::vector<HWND> children;
+        int enterButton = IDOK;
         bool exists = false;
         {
             std::lock_guard lock(ModelMutex());
@@ -392,6 +710,7 @@ private:
                 exists = true;
                 dialog = *model;
                 children = model->children;
+                enterButton = detail::EnterButtonIdLocked(*model);
             }
         }
         auto it = m_mirrors.find(hwnd);
@@ -409,37 +728,42 @@ private:
         Mirror& mirror = it->second;
         QWidget* window = mirror.window;
         window->setWindowTitle(ToQt(dialog.text));
-        window->setEnabled(dialog.enabled);
+        // A disabled dialog (the owner of a modal dialog or box) looks as it did.
+        window->setProperty(kRefusesInput, !dialog.enabled);
         if (dialog.bigIcon || dialog.smallIcon)
             window->setWindowIcon(QIcon(
                 PixmapOf(ImageKind::Icon, dialog.smallIcon ? dialog.smallIcon : dialog.bigIcon)));
         for (HWND child : children)
             SyncControl(child);
-        if (dialog.visible && !window->isVisible()) {
-            Place(mirror, dialog);
-            window->show();
-            if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-                window->raise();
-        } else if (!dialog.visible && window->isVisible()) {
-            window->hide();
-        }
+        ShowOrHide(mirror, dialog);
         if (dialog.focus != mirror.focusShown) {
             mirror.focusShown = dialog.focus;
             if (auto c = mirror.controls.find(dialog.focus); c != mirror.controls.end())
                 c->second->setFocus(Qt::OtherFocusReason);
         }
+        // The highlighted default button is the one Enter clicks.
         for (auto& [child, widget] : mirror.controls)
             if (auto* button = qobject_cast<QPushButton*>(widget))
-                button->setDefault(false);
-        MarkDefault(mirror, dialog);
+                button->setDefault(widget->property("controlId").toInt() == enterButton);
     }
 
-    void MarkDefault(Mirror& mirror, const WindowModel& dialog) {
-        const int id = dialog.defaultId != 0 ? dialog.defaultId : IDOK;
-        const HWND button = detail::FindControl(dialog.hwnd, id);
-        if (auto c = mirror.controls.find(button); c != mirror.controls.end())
-            if (auto* push = qobject_cast<QPushButton*>(c->second))
-                push->setDefault(true);
+    void ShowOrHide(Mirror& mirror, const WindowModel& dialog) {
+        QWidget* window = mirror.window;
+        if (!dialog.visible) {
+            if (window->isVisible())
+                window->hide();
+            return;
+        }
+        if (!window->isVisible()) {
+            Place(mirror, dialog);
+            window->show();
+            if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+                window->raise();
+        }
+        // A window without a minimise box that the window manager minimised anyway has no way
+        // back for the operator: while the model shows it, it is shown.
+        if (window->isMinimized() && !(dialog.style & WS_MINIMIZEBOX))
+            window->showNormal();
     }
 
     void Place(Mirror& mirror, const WindowModel& dialog) {
@@ -455,30 +779,11 @@ private:
 
     void Build(Mirror& mirror, const WindowModel& dialog, const std::vector<HWND>& children) {
         // A window without caption but with a border (the activity popup) gets a thin frame.
-        const bool framed =
-            (dialog.style & WS_CAPTION) != WS_CAPTION && (dialog.style & WS_BORDER) != 0;
-        QWidget* window = nullptr;
-        if (framed) {
-            auto* frame = new QFrame(nullptr);
-            frame->setFrameStyle(QFrame::Box | QFrame::Plain);
-            window = frame;
-        } else {
-            window = new QWidget(nullptr);
-        }
-        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-        if (dialog.style & WS_CAPTION)
-            flags |= Qt::WindowTitleHint;
-        else
-            flags |= Qt::FramelessWindowHint;
-        if (dialog.style & WS_SYSMENU)
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        if (dialog.style & WS_MINIMIZEBOX)
-            flags |= Qt::WindowMinimizeButtonHint;
-        if (dialog.exStyle & WS_EX_TOOLWINDOW)
-            flags |= Qt::Tool;
-        if (dialog.exStyle & WS_EX_TOPMOST)
-            flags |= Qt::WindowStaysOnTopHint;
-        window->setWindowFlags(flags);
+        auto* window = new QFrame(nullptr);
+        if ((dialog.style & WS_CAPTION) != WS_CAPTION && (dialog.style & WS_BORDER) != 0)
+            window->setFrameStyle(QFrame::Box | QFrame::Plain);
+        window->setWindowFlags(FrameFlags(dialog.style, dialog.exStyle));
+        SetAccessibleRole(window, kWindowRole);
         window->setFont(DialogFont(dialog));
         const QFontMetrics metrics(window->font());
         mirror.baseX =
@@ -495,28 +800,64 @@ private:
             [hwnd = dialog.hwnd, window](const QPoint& at) { SystemMenu(hwnd, window, at); });
         mirror.window = window;
 
-        std::vector<QWidget*> groups;
-        for (HWND child : children) {
-            WindowModel control;
-            {
-                std::lock_guard lock(ModelMutex());
-                auto model = FindWindowLocked(child);
-                if (!model)
-                    continue;
-                control = *model;
-                control.rows.clear();
-            }
-            QWidget* widget = MakeWidget(dialog.hwnd, control, window);
+        std::vector<WindowModel> models;
+        {
+            std::lock_guard lock(ModelMutex());
+            for (HWND child : children)
+                if (auto model = FindWindowLocked(child)) {
+                    models.push_back(*model);
+                    models.back().rows.clear();
+                }
+        }
+        std::vector<QWidget*> inOrder;
+        for (const auto& control : models) {
+            QWidget* widget = MakeWidget(dialog.hwnd, control, window, mirror.X(32));
             widget->setGeometry(mirror.X(control.x), mirror.Y(control.y), mirror.X(control.cx),
                                 mirror.Y(control.cy));
-            widget->installEventFilter(filter);
             widget->setProperty("controlId", control.id);
-            if (control.kind == WindowKind::GroupBox)
-                groups.push_back(widget);
-            mirror.controls[child] = widget;
+            mirror.controls[control.hwnd] = widget;
+            inOrder.push_back(widget);
         }
-        for (QWidget* group : groups)
-            group->lower();
+        ArrangeForReaders(mirror, models, ToQt(dialog.text));
+        for (std::size_t i = 1; i < inOrder.size(); ++i)
+            QWidget::setTabOrder(inOrder[i - 1], inOrder[i]);
+        // Every widget of the mirror, the parts of lists included, passes the filter, so a
+        // disabled window refuses input wherever it comes.
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            widget->installEventFilter(filter);
+    }
+
+    // What a screen reader needs beyond the widgets themselves: radios inside the group box
+    // that frames them, and edits and lists named by their label.
+    static void ArrangeForReaders(Mirror& mirror, const std::vector<WindowModel>& models,
+                                  const QString& caption) {
+        for (const auto& group : models) {
+            if (group.kind != WindowKind::GroupBox)
+                continue;
+            QWidget* box = mirror.controls[group.hwnd];
+            for (const auto& control : models) {
+                if (control.kind != WindowKind::RadioButton || !Contains(group, control))
+                    continue;
+                QWidget* radio = mirror.controls[control.hwnd];
+                radio->setParent(box);
+                radio->move(mirror.X(control.x) - mirror.X(group.x),
+                            mirror.Y(control.y) - mirror.Y(group.y));
+            }
+        }
+        for (const auto& control : models) {
+            if (control.kind != WindowKind::Edit && control.kind != WindowKind::ListBox &&
+                control.kind != WindowKind::ListCtrl)
+                continue;
+            QWidget* widget = mirror.controls[control.hwnd];
+            if (const WindowModel* label = LabelOf(control, models)) {
+                if (auto* text = qobject_cast<QLabel*>(mirror.controls[label->hwnd]))
+                    text->setBuddy(widget);
+                widget->setAccessibleName(ToQt(DisplayText(label->text)));
+            } else if (control.kind != WindowKind::Edit) {
+                // A list without a label of its own carries the name of its window.
+                widget->setAccessibleName(caption);
+            }
+        }
     }
 
     static void SystemMenu(HWND hwnd, QWidget* window, const QPoint& at) {
@@ -545,7 +886,8 @@ private:
         menu.exec(window->mapToGlobal(at));
     }
 
-    static QWidget* MakeWidget(HWND dialog, const WindowModel& control, QWidget* window) {
+    static QWidget* MakeWidget(HWND dialog, const WindowModel& control, QWidget* window,
+                               int tabStopPixels) {
         const int id = control.id;
         // Buttons and group boxes read "&&" and "&x" as the templates write them.
         const QString text = ToQt(control.text);
@@ -564,10 +906,15 @@ private:
                     ? static_cast<QAbstractButton*>(new QRadioButton(text, window))
                     : new QCheckBox(text, window);
             button->setAutoExclusive(false);
-            // The model decides the state: the click goes to the owner thread, whose change
-            // comes back as a model change.
-            QObject::connect(button, &QAbstractButton::clicked, [button, dialog, id](bool) {
-                button->setChecked(!button->isChecked());
+            if (control.kind == WindowKind::RadioButton &&
+                (control.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+                SetAccessibleRole(button, kRadioRole);
+            // The model decides the state: whatever changed the button (a click, Space, an
+            // accessibility action) goes to the owner thread as the click it stands for, and
+            // the model's answer comes back as a model change.
+            QObject::connect(button, &QAbstractButton::toggled, [button, dialog, id](bool now) {
+                const QSignalBlocker blocker(button);
+                button->setChecked(!now);
                 input::Click(dialog, id);
             });
             return button;
@@ -597,6 +944,10 @@ private:
                 list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             list->setHorizontalScrollBarPolicy(
                 (control.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+            // A list that expands tabs has its stops every 32 dialog units.
+            list->setItemDelegate(
+                new ListRowDelegate((control.style & LBS_USETABSTOPS) ? tabStopPixels : 0, list));
             return list;
         }
         case WindowKind::ListCtrl: {
@@ -664,6 +1015,45 @@ private:
         Apply(*mirror, hwnd, c->second, state);
     }
 
+    static void ApplyList(Mirror& mirror, HWND hwnd, QListWidget* list, ControlState& state) {
+        const WindowModel& m = state.model;
+        if (auto* rows = dynamic_cast<ListRowDelegate*>(list->itemDelegate()))
+            rows->SetExtent(m.horizontalExtent);
+        if (state.restartRows) {
+            list->clear();
+            mirror.rowsShown[hwnd] = 0;
+        }
+        mirror.resetsSeen[hwnd] = m.resets;
+        for (const auto& row : state.newRows)
+            list->addItem(ToQt(row));
+        mirror.rowsShown[hwnd] += state.newRows.size();
+        list->doItemsLayout();
+        if (QListWidgetItem* top = list->item(m.topIndex))
+            list->scrollToItem(top, QAbstractItemView::PositionAtTop);
+    }
+
+    static void ApplyTable(QTableWidget* table, const WindowModel& m) {
+        table->setColumnCount(static_cast<int>(m.columns.size()));
+        QStringList headings;
+        for (std::size_t i = 0; i < m.columns.size(); ++i) {
+            headings << ToQt(m.columns[i].heading);
+            if (m.columns[i].width > 0)
+                table->setColumnWidth(static_cast<int>(i), m.columns[i].width);
+        }
+        table->setHorizontalHeaderLabels(headings);
+        table->setRowCount(static_cast<int>(m.items.size()));
+        for (std::size_t r = 0; r < m.items.size(); ++r)
+            for (std::size_t col = 0; col < m.items[r].size() && col < m.columns.size(); ++col) {
+                auto* item = table->item(static_cast<int>(r), static_cast<int>(col));
+                if (!item) {
+                    item = new QTableWidgetItem;
+                    table->setItem(static_cast<int>(r), static_cast<int>(col), item);
+                }
+                item->setText(ToQt(m.items[r][col]));
+            }
+        table->setShowGrid((m.listExStyle & LVS_EX_GRIDLINES) != 0);
+    }
+
     static void Apply(Mirror& mirror, HWND hwnd, QWidget* widget, ControlState& state) {
         const WindowModel& m = state.model;
         const QSignalBlocker blocker(widget);
@@ -682,49 +1072,26 @@ private:
         } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
             group->setTitle(ToQt(m.text));
         } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
-            if (state.restartRows) {
-                list->clear();
-                mirror.rowsShown[hwnd] = 0;
-            }
-            mirror.resetsSeen[hwnd] = m.resets;
-            for (const auto& row : state.newRows)
-                list->addItem(ToQt(row));
-            mirror.rowsShown[hwnd] += state.newRows.size();
-            if (QListWidgetItem* top = list->item(m.topIndex))
-                list->scrollToItem(top, QAbstractItemView::PositionAtTop);
+            ApplyList(mirror, hwnd, list, state);
         } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
-            table->setColumnCount(static_cast<int>(m.columns.size()));
-            QStringList headings;
-            for (std::size_t i = 0; i < m.columns.size(); ++i) {
-                headings << ToQt(m.columns[i].heading);
-                if (m.columns[i].width > 0)
-                    table->setColumnWidth(static_cast<int>(i), m.columns[i].width);
-            }
-            table->setHorizontalHeaderLabels(headings);
-            table->setRowCount(static_cast<int>(m.items.size()));
-            for (std::size_t r = 0; r < m.items.size(); ++r)
-                for (std::size_t col = 0; col < m.items[r].size() && col < m.columns.size();
-                     ++col) {
-                    auto* item = table->item(static_cast<int>(r), static_cast<int>(col));
-                    if (!item) {
-                        item = new QTableWidgetItem;
-                        table->setItem(static_cast<int>(r), static_cast<int>(col), item);
-                    }
-                    item->setText(ToQt(m.items[r][col]));
-                }
-            table->setShowGrid((m.listExStyle & LVS_EX_GRIDLINES) != 0);
+            ApplyTable(table, m);
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (m.kind == WindowKind::Static)
                 label->setText(ToQt(DisplayText(m.text, (m.style & SS_NOPREFIX) != 0)));
         }
     }
 
-    std::mutex m_startMutex;
-    std::condition_variable m_started;
+    std::thread m_thread;
+    std::thread::id m_guiThread;
+    std::mutex m_stateMutex; // guards the members below up to m_mainThreadDone
+    std::condition_variable m_stateChanged;
     QApplication* m_app = nullptr;
-    std::atomic<bool> m_stopping{false};
     bool m_closeWindows = false;
     bool m_stopped = false;
+    bool m_mainThreadDone = false;
+    std::mutex m_postMutex; // held while work is queued, so that none is queued after the stop
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_displayLost{false};
     std::mutex m_dirtyMutex;
     std::set<HWND> m_dirty;
     std::map<HWND, Mirror> m_mirrors; // GUI thread only
@@ -736,6 +1103,23 @@ std::atomic<QtRenderer*>& Instance() {
     return instance;
 }
 
+QtMessageHandler& PreviousHandler() {
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
+
+void QtRenderer::OnQtMessage(QtMsgType type, const QMessageLogContext& context,
+                             const QString& message) {
+    QtRenderer* qt = Instance().load();
+    if (qt && std::this_thread::get_id() == qt->m_guiThread &&
+        message.startsWith(QLatin1String("The X11 connection broke")))
+        qt->DisplayLost(true);
+    if (QtMessageHandler previous = PreviousHandler())
+        previous(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", FromQt(message).c_str());
+}
+
 } // namespace
 
 void StopQtRenderer() {
@@ -744,6 +1128,7 @@ void StopQtRenderer() {
 }
 
 std::unique_ptr<Renderer> MakeQtRenderer() {
+    PreviousHandler() = qInstallMessageHandler(&QtRenderer::OnQtMessage);
     auto renderer = std::make_unique<QtRenderer>();
     Instance() = renderer.get();
     // Qt ends on its own thread before the process's static objects go.
@@ -753,10 +1138,7 @@ std::unique_ptr<Renderer> MakeQtRenderer() {
 
 bool RunOnQtGui(const std::function<void()>& work) {
     QtRenderer* qt = Instance().load();
-    if (!qt)
-        return false;
-    qt->RunOnGui(work);
-    return true;
+    return qt && qt->RunOnGui(work);
 }
 
 QWidget* QtMirror(HWND dialog) {

@@ -15,8 +15,8 @@ std::unique_ptr<Renderer> MakeQtRenderer();
 void StopQtRenderer();
 
 // For the test hooks (qt_testhooks.h): runs work on the GUI thread, after the pending model
-// changes, and waits for it; false when the Qt renderer was never made. Nothing runs once the
-// renderer has stopped.
+// changes, and waits for it; false, without running it, when the Qt renderer was never made
+// or has stopped (also when it stops before the GUI thread gets to the work).
 bool RunOnQtGui(const std::function<void()>& work);
 // On the GUI thread only: the mirror of a dialog and the widget of one of its controls (null
 // when there is none).

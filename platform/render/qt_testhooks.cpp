@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -45,28 +46,60 @@ std::string MirroredText(HWND dialog, int controlId) {
     return text;
 }
 
+// A mouse click as the operator makes it: press and release over the button, through the
+// mirror's own event handling, so a window that refuses input takes none.
 bool ClickMirror(HWND dialog, int controlId) {
     bool clicked = false;
     RunOnQtGui([&] {
-        if (auto* button = qobject_cast<QAbstractButton*>(QtMirrorControl(dialog, controlId));
-            button && button->isEnabled() && button->window()->isEnabled()) {
-            button->click();
-            clicked = true;
-        }
+        auto* button = qobject_cast<QAbstractButton*>(QtMirrorControl(dialog, controlId));
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return;
+        const QPointF at = QRectF(button->rect()).center();
+        const QPointF global = button->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        clicked = true;
     });
     return clicked;
 }
 
-bool PressKeyOnMirror(HWND dialog, MirrorKey key) {
+namespace {
+
+int QtKey(MirrorKey key) {
+    switch (key) {
+    case MirrorKey::Enter:
+        return Qt::Key_Return;
+    case MirrorKey::Escape:
+        return Qt::Key_Escape;
+    case MirrorKey::Space:
+        return Qt::Key_Space;
+    case MirrorKey::Up:
+        return Qt::Key_Up;
+    case MirrorKey::Down:
+        break;
+    }
+    return Qt::Key_Down;
+}
+
+} // namespace
+
+bool PressKeyOnMirror(HWND dialog, MirrorKey key, int controlId) {
     bool pressed = false;
     RunOnQtGui([&] {
-        if (QWidget* window = QtMirror(dialog)) {
-            QKeyEvent event(QEvent::KeyPress,
-                            key == MirrorKey::Enter ? Qt::Key_Return : Qt::Key_Escape,
-                            Qt::NoModifier);
-            QApplication::sendEvent(window, &event);
-            pressed = true;
-        }
+        QWidget* target = controlId != 0 ? QtMirrorControl(dialog, controlId) : QtMirror(dialog);
+        if (!target)
+            return;
+        const int code = QtKey(key);
+        const QString text = key == MirrorKey::Space ? QStringLiteral(" ") : QString();
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &release);
+        pressed = true;
     });
     return pressed;
 }

@@ -13,10 +13,12 @@ namespace platform::render {
 // Saves the picture of a shown dialog as PNG; the text that the mirror of a control shows.
 bool SaveScreenshot(HWND dialog, const std::string& path);
 std::string MirroredText(HWND dialog, int controlId);
-// The operator's hand on a mirror: a mouse click on a control, the Enter or Escape key.
+// The operator's hand on a mirror: a mouse click on a control (false when it is disabled or
+// hidden; a window that refuses input takes the click as the operator's and ignores it), a key
+// on a control or, with controlId 0, on the window.
 bool ClickMirror(HWND dialog, int controlId);
-enum class MirrorKey { Enter, Escape };
-bool PressKeyOnMirror(HWND dialog, MirrorKey key);
+enum class MirrorKey { Enter, Escape, Space, Up, Down };
+bool PressKeyOnMirror(HWND dialog, MirrorKey key, int controlId = 0);
 // Opens the system menu of a mirror, as a right click on it does, and returns once the menu is
 // shown (false when the dialog has no mirror or no menu came up); CloseMenu closes it again.
 bool OpenSystemMenu(HWND dialog);

@@ -6,6 +6,8 @@
 #include "sim/standin/standin_exports.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -54,6 +56,19 @@ std::uint16_t Perform(const Exchange& e) {
     return static_cast<std::uint16_t>(result);
 }
 
+// A test that watches the program from outside (it ends the process, say, by taking its
+// display away) counts the closes: with VRKSIM_CLOSE_LOG naming a file, every close appends
+// the line "close_port" to it.
+void LogClose() {
+    const char* path = std::getenv("VRKSIM_CLOSE_LOG");
+    if (path == nullptr || *path == '\0')
+        return;
+    if (std::FILE* log = std::fopen(path, "a")) {
+        std::fputs("close_port\n", log);
+        std::fclose(log);
+    }
+}
+
 } // namespace
 
 STANDIN_API std::uint8_t open_port(unsigned portType, std::uint16_t portNumber) {
@@ -72,6 +87,7 @@ STANDIN_API std::uint8_t open_port(unsigned portType, std::uint16_t portNumber) 
 STANDIN_API void close_port() {
     auto lock = LockBoard();
     Lib().port = Port::Closed;
+    LogClose();
 }
 
 STANDIN_API std::uint16_t data_exchange16(std::uint16_t tms, std::uint16_t tdi,

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 using namespace windowtest;
 using platform::HWND;
@@ -206,6 +207,47 @@ TEST_F(WindowTest, AutomaticRadiosOfOneGroupClearEachOther) {
     ASSERT_TRUE(op.Sync(dialog));
     EXPECT_FALSE(op.IsChecked(dialog, IDC_FILL_VERIFY));
     EXPECT_EQ(op.Text(dialog, IDC_CONFIG_PE_PARALLEL), "P&&E Parallel");
+    ASSERT_TRUE(op.PressEnter(dialog));
+    EXPECT_EQ(app.Result(), IDOK);
+}
+
+// Arrow keys on an automatic radio go round its group in template order, skipping other
+// controls, and check the radio they reach as a click does; elsewhere they do nothing.
+TEST_F(WindowTest, ArrowKeysCheckTheNextRadioOfTheGroup) {
+    constexpr int parallel = IDC_CONFIG_PE_PARALLEL, usb = IDC_CONFIG_PE_USB,
+                  macraigor = IDC_CONFIG_MACRAIGOR, word = IDC_MEMORY_WORD, byte = IDC_MEMORY_BYTE,
+                  verify = IDC_FILL_VERIFY;
+    AppThread<std::intptr_t> app([] { return CDialog(kRadioTemplate).DoModal(); });
+    const HWND dialog = op.WaitForWindow("Radio Test");
+    ASSERT_TRUE(op.Click(dialog, parallel));
+    struct Step {
+        int from;
+        bool forward;
+        std::vector<int> group; // of the radio reached
+        int reached;            // focused and the only checked radio of its group
+    };
+    const std::vector<int> cables{parallel, usb, macraigor}, sizes{word, byte};
+    const Step steps[] = {
+        {parallel, true, cables, usb},
+        {usb, true, cables, macraigor}, // round past OK and the group box
+        {macraigor, false, cables, usb},
+        {usb, false, cables, parallel},
+        {parallel, false, cables, macraigor},
+        {word, true, sizes, byte},
+        {byte, true, sizes, word}, // past the check box and the label
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(op.PressArrow(dialog, step.from, step.forward));
+        ASSERT_TRUE(op.Sync(dialog));
+        EXPECT_EQ(op.Focus(dialog), step.reached) << step.from;
+        for (int radio : step.group)
+            EXPECT_EQ(op.IsChecked(dialog, radio), radio == step.reached) << step.from;
+    }
+    // Not a radio: nothing.
+    ASSERT_TRUE(op.PressArrow(dialog, verify, true));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_FALSE(op.IsChecked(dialog, verify));
+    EXPECT_EQ(op.Focus(dialog), word);
     ASSERT_TRUE(op.PressEnter(dialog));
     EXPECT_EQ(app.Result(), IDOK);
 }
