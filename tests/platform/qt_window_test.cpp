@@ -20,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 
 using platform::HWND;
 using platform::kNoWindow;
@@ -51,7 +52,32 @@ protected:
     bool WaitForGui(const std::function<bool()>& predicate) const {
         return op.WaitUntil([&] { return Gui<bool>(predicate); });
     }
+    // A dialog run by a test thread, once its mirror shows; 0 when it does not.
+    HWND WaitForMirror(std::string_view caption) const {
+        const HWND dialog = op.WaitForWindow(caption);
+        const bool shown = dialog != kNoWindow && WaitForGui([&] {
+                               QWidget* window = QtMirror(dialog);
+                               return window && window->isVisible();
+                           });
+        return shown ? dialog : kNoWindow;
+    }
     platform::render::ScriptedOperator op;
+};
+
+// Ends a dialog run by a test thread with Escape however the test leaves, so that the thread
+// can be joined.
+class EscapeAtEnd {
+public:
+    EscapeAtEnd(const platform::render::ScriptedOperator& op, const HWND& dialog)
+        : m_op(op), m_dialog(dialog) {}
+    ~EscapeAtEnd() {
+        if (m_dialog != kNoWindow && m_op.Exists(m_dialog))
+            m_op.PressEscape(m_dialog);
+    }
+
+private:
+    const platform::render::ScriptedOperator& m_op;
+    const HWND& m_dialog;
 };
 
 QAccessibleInterface* Accessible(QWidget* widget) {
@@ -139,7 +165,9 @@ TEST_F(QtWindowTest, PopupMinimisedAnywayIsShownAgain) {
 // Down on an automatic radio checks the next one of its group, on screen and in the model.
 TEST_F(QtWindowTest, ArrowKeyChecksTheNextRadio) {
     AppThread<std::intptr_t> app([] { return CDialog(windowtest::kRadioTemplate).DoModal(); });
-    const HWND dialog = op.WaitForWindow("Radio Test");
+    const HWND dialog = WaitForMirror("Radio Test");
+    const EscapeAtEnd end(op, dialog);
+    ASSERT_NE(dialog, kNoWindow);
     ASSERT_TRUE(platform::render::ClickMirror(dialog, IDC_CONFIG_PE_PARALLEL));
     ASSERT_TRUE(op.WaitUntil([&] { return op.IsChecked(dialog, IDC_CONFIG_PE_PARALLEL); }));
     ASSERT_TRUE(platform::render::PressKeyOnMirror(dialog, platform::render::MirrorKey::Down,
@@ -160,7 +188,9 @@ TEST_F(QtWindowTest, ArrowKeyChecksTheNextRadio) {
 // dialog's default (IDOK here).
 TEST_F(QtWindowTest, HighlightedDefaultButtonFollowsTheFocus) {
     AppThread<std::intptr_t> app([] { return CDialog(windowtest::kMainTemplate).DoModal(); });
-    const HWND dialog = op.WaitForWindow("Main Test");
+    const HWND dialog = WaitForMirror("Main Test");
+    const EscapeAtEnd end(op, dialog);
+    ASSERT_NE(dialog, kNoWindow);
     const auto highlighted = [&] {
         return Gui<int>([&] {
             for (int id : {IDOK, windowtest::kActButton, windowtest::kOpenButton})
@@ -196,7 +226,8 @@ TEST_F(QtWindowTest, DisabledOwnerIsNotGreyedAndRefusesInput) {
         owner.DestroyWindow();
         return result;
     });
-    const HWND child = op.WaitForWindow("Child Test");
+    const HWND child = WaitForMirror("Child Test");
+    const EscapeAtEnd end(op, child);
     ASSERT_NE(child, kNoWindow);
     ASSERT_FALSE(op.IsEnabled(main));
     EXPECT_TRUE(Gui<bool>([&] {
@@ -308,7 +339,9 @@ TEST_F(QtWindowTest, RadiosThroughTheAccessibilityInterface) {
     CountingDialog::clicks = 0;
     AppThread<std::intptr_t> app(
         [] { return CountingDialog(windowtest::kRadioTemplate).DoModal(); });
-    const HWND dialog = op.WaitForWindow("Radio Test");
+    const HWND dialog = WaitForMirror("Radio Test");
+    const EscapeAtEnd end(op, dialog);
+    ASSERT_NE(dialog, kNoWindow);
     ASSERT_TRUE(platform::render::ClickMirror(dialog, IDC_CONFIG_PE_PARALLEL));
     ASSERT_TRUE(op.WaitUntil([&] { return op.IsChecked(dialog, IDC_CONFIG_PE_PARALLEL); }));
     ASSERT_TRUE(platform::render::ClickMirror(dialog, IDC_CONFIG_PE_USB));
