@@ -26,11 +26,7 @@ using platform::render::RunOnQtGui;
 
 namespace {
 
-struct QtLayer {
-    QtLayer() { platform::InitWindowLayer("qt"); }
-};
-
-class QtPictures : private QtLayer, public ::testing::Test {
+class QtPictures : private windowtest::QtLayer, public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(platform::CurrentRenderer()->Name(), "qt");

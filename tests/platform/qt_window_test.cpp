@@ -31,12 +31,7 @@ using windowtest::AppThread;
 
 namespace {
 
-// The layer runs the Qt renderer before the scripted operator would choose its own.
-struct QtLayer {
-    QtLayer() { platform::InitWindowLayer("qt"); }
-};
-
-class QtWindowTest : private QtLayer, public ::testing::Test {
+class QtWindowTest : private windowtest::QtLayer, public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(platform::CurrentRenderer()->Name(), "qt");

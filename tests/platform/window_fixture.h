@@ -5,6 +5,7 @@
 #include "platform/dialog.h"
 #include "platform/dlgbuild.h"
 #include "platform/render/operator.h"
+#include "platform/renderer.h"
 #include "res/resource.h"
 
 #include <chrono>
@@ -112,6 +113,12 @@ private:
     std::promise<T> m_promise;
     std::future<T> m_future;
     std::thread m_thread;
+};
+
+// For tests of the Qt renderer: a base constructed before the fixture's scripted operator
+// starts the layer with the Qt renderer, before the operator would choose its own.
+struct QtLayer {
+    QtLayer() { platform::InitWindowLayer("qt"); }
 };
 
 class WindowTest : public ::testing::Test {

@@ -14,16 +14,7 @@
 namespace systemtest {
 namespace {
 
-// Starts the layer with the Qt renderer, off screen unless the caller chose a Qt platform,
-// before the scripted operator would choose its own renderer.
-struct QtLayer {
-    QtLayer() {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-        platform::InitWindowLayer("qt");
-    }
-};
-
-class QtOperatorTest : private QtLayer, public SystemTest {};
+class QtOperatorTest : private QtProgramLayer, public SystemTest {};
 
 TEST_F(QtOperatorTest, ToggleActionOnACableRadioOpensThatCable) {
     ASSERT_EQ(platform::CurrentRenderer()->Name(), "qt");

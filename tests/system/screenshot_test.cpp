@@ -11,16 +11,7 @@
 namespace systemtest {
 namespace {
 
-// Starts the layer with the Qt renderer, off screen unless the caller chose a Qt platform,
-// before the scripted operator would choose its own renderer.
-struct QtLayer {
-    QtLayer() {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-        platform::InitWindowLayer("qt");
-    }
-};
-
-class ScreenshotTest : private QtLayer, public SystemTest {
+class ScreenshotTest : private QtProgramLayer, public SystemTest {
 protected:
     // Waits until the picture shows the control's text (any text when none is given), then
     // saves it.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/render/operator.h"
+#include "platform/renderer.h"
 #include "res/install.h"
 #include "sim/board.h"
 #include "tests/support/ui_globals.h"
@@ -13,6 +14,7 @@
 #include "ui/settings.h"
 #include "ui/targetconfigdlg.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -35,6 +37,17 @@ inline std::string ReadFile(const std::string& path) {
 inline void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
+
+// For tests of the program in Qt's windows: a base constructed before SystemTest starts the
+// layer with the Qt renderer, off screen unless the caller chose a Qt platform, before the
+// scripted operator would choose its own renderer. One program run per process: the end of
+// the program ends the Qt renderer.
+struct QtProgramLayer {
+    QtProgramLayer() {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
+        platform::InitWindowLayer("qt");
+    }
+};
 
 class SystemTest : public ::testing::Test {
 protected:
