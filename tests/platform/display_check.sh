@@ -51,6 +51,7 @@ start_display() {
   mkfifo "$fifo"
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$fifo" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
+  disown "$xvfb_pid" # its end is no job to report
   pids+=("$xvfb_pid")
   local number=""
   read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
@@ -74,16 +75,23 @@ wait_for_end() {
   return 0
 }
 
-# Waits for a shown window whose name matches $1, gives it the focus and presses key $2; false
-# when no such window shows. Whether the key did its work shows in what the program does next.
-press_on_window() {
+# Waits for a shown window whose name matches $1 and sends it key $2 (to that window only, so
+# it never reaches the next one), again while it stays; false when no such window shows or it
+# is still there after about 30 s.
+press_until_gone() {
   local window
   window="$(timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)"
   [ -n "$window" ] || return 1
-  xdotool windowfocus "$window" >/dev/null 2>&1
-  sleep 0.2
-  xdotool key "$2" >/dev/null 2>&1
-  return 0
+  for _ in $(seq 1 3); do
+    # Qt takes a key for the window that has the focus.
+    timeout 5 xdotool windowfocus --sync "$window" >/dev/null 2>&1
+    xdotool key --window "$window" "$2" >/dev/null 2>&1 || true
+    for _ in $(seq 1 100); do
+      xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+  return 1
 }
 
 # Starts the program in a fresh start-up folder; sets program_pid. $1 names the run.
@@ -98,7 +106,7 @@ start_program() {
   ) &
   program_pid=$!
   pids+=("$program_pid")
-  press_on_window '^Target Configuration$' Return || fail "$run: no Target Configuration to answer"
+  press_until_gone '^Target Configuration$' Return || fail "$run: Target Configuration not answered"
   timeout 30 xdotool search --sync --onlyvisible --name '^Tarnel Flasher$' >/dev/null 2>&1 ||
     fail "$run: the main window did not show"
 }
@@ -115,13 +123,12 @@ check_program() {
   # 1. A normal end.
   start_display
   start_program normal
-  press_on_window '^Tarnel Flasher$' Escape || fail "normal: Escape did not reach the main window"
+  press_until_gone '^Tarnel Flasher$' Escape || fail "normal: Escape did not end the main window"
   wait_for_end "$program_pid" 20 || fail "normal: the program did not end after Escape"
   [ "$exit_code" -eq 0 ] || fail "normal: exit code $exit_code"
   [ ! -s "$work/normal.err" ] || fail "normal: the program wrote on stderr"
   [ "$(closes normal)" -eq 1 ] || fail "normal: the port was closed $(closes normal) times"
   kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
 
   # 2. The display goes away under the running program.
   start_display
@@ -132,7 +139,6 @@ check_program() {
   [ "$(wc -l <"$work/lost.err")" -eq 1 ] || fail "lost: not one line on stderr"
   grep -qi 'display' "$work/lost.err" || fail "lost: the line does not name the display"
   [ "$(closes lost)" -eq 1 ] || fail "lost: the port was closed $(closes lost) times"
-  wait "$xvfb_pid" 2>/dev/null
   echo "display_check: normal end quiet; lost display: exit $exit_code after ${elapsed_ms} ms," \
     "port closed, stderr: $(cat "$work/lost.err")"
 }

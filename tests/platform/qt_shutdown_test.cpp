@@ -1,12 +1,14 @@
 // Closing the Qt renderer ends it for the rest of the process, so these tests have a program
-// of their own.
+// of their own (and ctest runs each test in a process of its own).
 #include "platform/filedlg.h"
 #include "platform/message.h"
+#include "platform/render/qt.h"
 #include "platform/render/qt_testhooks.h"
 #include "tests/platform/window_fixture.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using windowtest::AppThread;
 
@@ -41,4 +43,24 @@ TEST(QtShutdown, BoxesAndFileDialogsStillOpenAreAnswered) {
     EXPECT_EQ(fileAnswer.load(), IDCANCEL);
     // From now on boxes are answered at once.
     EXPECT_EQ(platform::WarningBox("After the end"), IDOK);
+}
+
+// A thread that keeps asking the GUI thread for work while the renderer closes gets its
+// answer (nothing done) instead of waiting for ever for a loop that has ended.
+TEST(QtShutdown, WorkAskedForWhileTheRendererClosesReturns) {
+    ASSERT_EQ(platform::InitWindowLayer("qt").Name(), "qt");
+    std::atomic<bool> running{false};
+    AppThread<int> asker([&] {
+        int done = 0;
+        while (platform::render::RunOnQtGui([] {})) {
+            running = true;
+            ++done;
+        }
+        return done;
+    });
+    while (!running)
+        std::this_thread::yield();
+    platform::ShutdownWindowLayer();
+    EXPECT_GE(asker.Result(), 1);
+    EXPECT_FALSE(platform::render::RunOnQtGui([] {}));
 }
