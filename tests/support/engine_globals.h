@@ -7,7 +7,7 @@
 #include "engine/flashprogrammer.h"
 #include "engine/progress.h"
 #include "engine/startupdir.h"
-#include "target/cable.h"
+#include "tests/support/cable_choice_guard.h"
 
 #include <algorithm>
 #include <array>
@@ -26,9 +26,7 @@ public:
         : m_flashLayout(pFlashLayout), m_debugPc(dwDebugPc), m_flashVersion(nFlashVersion),
           m_blocksProgrammed(bBlocksProgrammed), m_breakpointHit(bBreakpointHit.load()),
           m_programTimeout(bProgramTimeout.load()), m_eraseTimeout(bEraseTimeout.load()),
-          m_activityList(pActivityList), m_startupDir(strStartupDir),
-          m_macraigorWiggler(bMacraigorWiggler), m_peWigglerParallel(bPeWigglerParallel),
-          m_peWigglerUsb(bPeWigglerUsb) {
+          m_activityList(pActivityList), m_startupDir(strStartupDir) {
         std::copy(std::begin(aHwBreakpoints), std::end(aHwBreakpoints), m_hwBreakpoints.begin());
     }
     ~EngineGlobalsGuard() {
@@ -44,9 +42,6 @@ public:
         bEraseTimeout = m_eraseTimeout;
         pActivityList = m_activityList;
         strStartupDir = m_startupDir;
-        bMacraigorWiggler = m_macraigorWiggler;
-        bPeWigglerParallel = m_peWigglerParallel;
-        bPeWigglerUsb = m_peWigglerUsb;
     }
     EngineGlobalsGuard(const EngineGlobalsGuard&) = delete;
     EngineGlobalsGuard& operator=(const EngineGlobalsGuard&) = delete;
@@ -62,9 +57,7 @@ private:
     bool m_eraseTimeout;
     CListBox* m_activityList;
     std::string m_startupDir;
-    std::uint8_t m_macraigorWiggler;
-    std::uint8_t m_peWigglerParallel;
-    std::uint8_t m_peWigglerUsb;
+    CableChoiceGuard m_cableChoice;
 };
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 #include "engine/targetdescription.h"
 #include "tests/support/activity_capture.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/cable_choice_guard.h"
 #include "tests/support/clock_scope.h"
 #include "tests/support/ui_globals.h"
 
@@ -97,6 +98,21 @@ TEST(ClockScope, InstallsAndPutsBack) {
         EXPECT_EQ(platform::ProcessMilliseconds(), 5000u);
     }
     EXPECT_EQ(platform::SetClock(before), before);
+}
+
+TEST(CableChoiceGuard, RestoresTheFlagsExactlyEvenAMixture) {
+    bMacraigorWiggler = 0;
+    bPeWigglerParallel = 1;
+    bPeWigglerUsb = 1;
+    {
+        testsupport::CableChoiceGuard guard;
+        EXPECT_EQ(SelectedCable(), Cable::PeParallel) << "the guard changes nothing when it starts";
+        SelectCable(Cable::Macraigor);
+    }
+    EXPECT_EQ(bMacraigorWiggler, 0);
+    EXPECT_EQ(bPeWigglerParallel, 1);
+    EXPECT_EQ(bPeWigglerUsb, 1);
+    SelectCable(Cable::None);
 }
 
 TEST(EngineGlobalsGuard, RestoresEveryGlobalAndFreesTheLayoutLeftBehind) {
