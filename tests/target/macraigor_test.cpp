@@ -25,15 +25,13 @@ protected:
         fake->Reset();
         SelectCable(Cable::Macraigor);
     }
-    void TearDown() override {
-        fake.reset();
-        target_test::ClearCableFlags();
-    }
+    void TearDown() override { fake.reset(); }
 
     static Call Scan(std::uint64_t reg, std::uint64_t bits, Bytes out) {
         return {"scan_io", {reg, bits, 0, 0, 1}, std::move(out)};
     }
 
+    testsupport::CableChoiceGuard m_cableChoice;
     std::unique_ptr<fakes::FakeLibrary> fake;
     CDebugPort port;
 };

@@ -35,6 +35,7 @@ TEST(MISSING_PE_SUITE, LibraryIsRefusedAndPointersStopAtTheGap) {
 }
 
 TEST(MISSING_PE_SUITE, NoEntryIsCalledWhileNotBound) {
+    testsupport::CableChoiceGuard cableChoice;
     target_test::ClearCableFlags();
     ASSERT_FALSE(load_unitppcnexus());
     EXPECT_FALSE(load_unitppcnexus()); // tried again from the start, refused again
@@ -90,6 +91,7 @@ TEST(MissingWigglerEntry, TheBoxNamesTheEntryAndTheRestIsBound) {
 
 #ifdef NO_CABLE_LIBRARIES
 TEST(NoCableLibraries, PeLoadFailsAndNothingIsBound) {
+    testsupport::CableChoiceGuard cableChoice;
     EXPECT_FALSE(load_unitppcnexus());
     EXPECT_EQ(hPeDLL, nullptr);
     EXPECT_EQ(bPeDLLLoaded, 0);
@@ -100,10 +102,10 @@ TEST(NoCableLibraries, PeLoadFailsAndNothingIsBound) {
     std::uint32_t words[8] = {5, 5, 5, 5, 5, 5, 5, 5};
     port.ReadNexusBurst8(words);
     EXPECT_EQ(words[7], 0u);
-    target_test::ClearCableFlags();
 }
 
 TEST(NoCableLibraries, MissingWigglerShowsTheLoadLibraryBox) {
+    testsupport::CableChoiceGuard cableChoice;
     testsupport::ActiveWindowScope active{target_test::kActiveWindow};
     testsupport::BoxRecorder boxes;
     target_test::EnvOverride folder("MACRAIGOR_PATH", std::nullopt);
@@ -116,7 +118,6 @@ TEST(NoCableLibraries, MissingWigglerShowsTheLoadLibraryBox) {
     CDebugPort port;
     EXPECT_FALSE(port.IsInDebugMode());
     EXPECT_EQ(port.ReadData32(), 0u);
-    target_test::ClearCableFlags();
 }
 #endif
 

@@ -43,6 +43,8 @@ protected:
         unload_unitppcnexus();
     }
     void TearDown() override { unload_unitppcnexus(); }
+
+    testsupport::CableChoiceGuard m_cableChoice;
 };
 
 TEST_F(PeBinder, BindsAll61NamesInOrder) {
@@ -106,10 +108,7 @@ protected:
         fake->Reset();
         SelectCable(GetParam());
     }
-    void TearDown() override {
-        fake.reset();
-        target_test::ClearCableFlags();
-    }
+    void TearDown() override { fake.reset(); }
     bool Usb() const { return GetParam() == Cable::PeUsb; }
 
     // The names called after the exchanges of a waiting USB scan.
@@ -279,10 +278,8 @@ protected:
         fake->Reset();
         SelectCable(kCable);
     }
-    void TearDown() override {
-        fake.reset();
-        target_test::ClearCableFlags();
-    }
+    void TearDown() override { fake.reset(); }
+    testsupport::CableChoiceGuard m_cableChoice;
     std::unique_ptr<fakes::FakeLibrary> fake;
     CDebugPort port;
 };
@@ -443,6 +440,7 @@ struct FlagsCase {
 // Every combination of the three flags: the first set flag decides, in the order Macraigor,
 // P&E parallel, P&E USB.
 TEST(CableChoice, FirstSetFlagDecides) {
+    testsupport::CableChoiceGuard cableChoice;
     const FlagsCase cases[] = {
         {0, 0, 0, Cable::None},       {1, 0, 0, Cable::Macraigor}, {0, 1, 0, Cable::PeParallel},
         {0, 0, 1, Cable::PeUsb},      {1, 1, 0, Cable::Macraigor}, {1, 0, 1, Cable::Macraigor},
@@ -454,10 +452,10 @@ TEST(CableChoice, FirstSetFlagDecides) {
         bPeWigglerUsb = c.usb;
         EXPECT_EQ(SelectedCable(), c.expected) << int{c.macraigor} << int{c.parallel} << int{c.usb};
     }
-    target_test::ClearCableFlags();
 }
 
 TEST(CableChoice, SelectingSetsOneFlagAndClearsTheOthers) {
+    testsupport::CableChoiceGuard cableChoice;
     for (const Cable cable : {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb, Cable::None}) {
         bMacraigorWiggler = bPeWigglerParallel = bPeWigglerUsb = 1;
         SelectCable(cable);
@@ -483,8 +481,8 @@ protected:
     void TearDown() override {
         pe.reset();
         wig.reset();
-        target_test::ClearCableFlags();
     }
+    testsupport::CableChoiceGuard m_cableChoice;
     std::unique_ptr<fakes::FakeLibrary> pe;
     std::unique_ptr<fakes::FakeLibrary> wig;
     CDebugPort port;

@@ -68,8 +68,9 @@ protected:
     void TearDown() override {
         if (bPeDLLLoaded)
             ptClosePort();
-        target_test::ClearCableFlags();
     }
+
+    testsupport::CableChoiceGuard m_cableChoice;
 
     bool Macraigor() const { return GetParam().cable == Cable::Macraigor; }
 
@@ -196,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Cables, StandinCable, ::testing::ValuesIn(kLinks),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StandinUsb, BurstReadGivesEightWordsInOneTransaction) {
+    testsupport::CableChoiceGuard cableChoice;
     target_test::ClearCableFlags();
     vrksim::TheBoard().Reset(vrksim::BoardConfig{});
     ASSERT_TRUE(load_unitppcnexus());
@@ -224,7 +226,6 @@ TEST(StandinUsb, BurstReadGivesEightWordsInOneTransaction) {
                   (4 * i << 24) | ((4 * i + 1) << 16) | ((4 * i + 2) << 8) | (4 * i + 3))
             << i;
     ptClosePort();
-    target_test::ClearCableFlags();
 }
 
 } // namespace

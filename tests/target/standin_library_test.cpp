@@ -21,10 +21,9 @@ protected:
         vrksim::TheBoard().ResetCounters();
         ASSERT_TRUE(load_unitppcnexus());
     }
-    void TearDown() override {
-        ptClosePort();
-        target_test::ClearCableFlags();
-    }
+    void TearDown() override { ptClosePort(); }
+
+    testsupport::CableChoiceGuard m_cableChoice;
 };
 
 TEST_F(StandinPe, OpensParallelAndUsbPortOneOnly) {

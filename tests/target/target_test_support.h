@@ -8,6 +8,7 @@
 #include "target/jtagio.h"
 #include "target/unitppcnexus.h"
 #include "tests/support/box_recorder.h"
+#include "tests/support/cable_choice_guard.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
