@@ -31,24 +31,26 @@
 //     core is back (the board executes at once: one test, a waited 10-bit scan).
 //   GPR write: CPU scan register write + execute. GPR read: the same + CPU scan register read.
 //   Algorithm run: DBCR0 read and write and IAC1 write (breakpoint), CPU scan register write,
-//     resume (command + 1-bit scan, both waited), then the watcher's DBSR reads until the
-//     breakpoint shows, the DBSR clear (a register write), DBCR0 read and write (disarm).
+//     DBSR clear (a register write), resume (command + 1-bit scan, both waited), then the
+//     watcher's passes (a debug status read, a waited 10-bit scan, and a DBSR read) until the
+//     breakpoint shows, the DBSR clear, DBCR0 read and write (disarm). After the result is
+//     read, one more debug status read tells that the target still answers.
 // ProgramImage of 2 MiB at address 0: one erase of every block (erase algorithm download, four
 // parameter words, stack pointer, run, result), the program algorithm download, then one run
 // per 32 KiB chunk of the SRAM buffer (the chunk's 1024 bursts, three parameter words, stack
 // pointer, run, result). VerifyImage: 65,536 burst reads.
-// The only figure the patterns leave open is how many DBSR reads the watcher makes while the
-// algorithms run; it follows from the TCK count, must be a whole number of reads, at least one
-// per run, and on USB must also account exactly for the remaining transactions.
+// The only figure the patterns leave open is how many passes the watcher makes while the
+// algorithms run; it follows from the TCK count, must be a whole number of passes, at least
+// one per run, and on USB must also account exactly for the remaining transactions.
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
+#include "engine/identification.h"
 #include "engine/startupdir.h"
 #include "engine/targetdescription.h"
 #include "image/binary.h"
 #include "platform/msgbox.h"
 #include "sim/board.h"
 #include "target/cable.h"
-#include "target/unitppcnexus.h"
 
 #include <chrono>
 #include <cstdio>
@@ -108,10 +110,11 @@ public:
     }
     Cost WriteGpr() const { return WriteRegister(192) + Execute(); }
     Cost ReadGpr() const { return WriteGpr() + ReadRegister(192); }
-    Cost DbsrRead() const { return ReadRegister(32); }
-    // A run without the watcher's DBSR reads.
+    Cost StatusRead() const { return Instruction(10, true); }
+    Cost WatcherPass() const { return StatusRead() + ReadRegister(32); }
+    // A run without the watcher's passes.
     Cost RunFixed() const {
-        return ReadRegister(32) + WriteRegister(32) * 2 + WriteRegister(192) +
+        return ReadRegister(32) + WriteRegister(32) * 2 + WriteRegister(192) + WriteRegister(32) +
                Instruction(10, true) + Data(1, true) + WriteRegister(32) + ReadRegister(32) +
                WriteRegister(32);
     }
@@ -161,25 +164,18 @@ struct Figures {
 
 void Open(CFlashProgrammer& engine, Cable cable) {
     SelectCable(cable);
-    if (cable == Cable::Macraigor)
-        engine.OpenMacraigorCable();
-    else
-        engine.OpenPeCable(cable == Cable::PeUsb);
+    OpenSelectedCable(engine);
 }
 
+// The layout and the P&E port as the main window closes them, then the flags.
 void Close() {
-    if (bPeDLLLoaded != 0 && IsPeCable(SelectedCable()))
-        ptClosePort();
+    CloseTarget();
     SelectCable(Cable::None);
 }
 
 bool Connect(CFlashProgrammer& engine) {
-    engine.MoveTapToIdle();
-    const std::int32_t code = PartCodeFromIdcode(engine.GetDeviceId());
-    BuildFlashLayout(code == 0 ? PART_VRK8124 : code);
-    ClearKnownBlankMarks(*pFlashLayout);
     std::uint32_t idcode = 0;
-    return engine.Connect(&idcode) == CONNECT_OK;
+    return IdentifyAndConnect(engine, &idcode) == CONNECT_OK;
 }
 
 bool Fail(const char* cable, const char* what) {
@@ -212,16 +208,14 @@ bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
     const vrksim::Counters counters = board.Count();
     image.m_pBlock = nullptr;
     Close();
-    FreeFlashLayout(pFlashLayout);
-    pFlashLayout = nullptr;
     if (programmed != ALG_OK || mismatch != 0)
         return Fail(CableName(cable), "program or verify failed");
 
-    // What the scan patterns give, all but the watcher's DBSR reads.
+    // What the scan patterns give, all but the watcher's passes.
     const ScanModel model(cable);
     const std::uint64_t chunks = kImageBytes / kBuffer;
     const std::uint64_t runs = 1 + chunks;
-    const Cost perRun = model.WriteGpr() + model.RunFixed() + model.ReadGpr();
+    const Cost perRun = model.WriteGpr() + model.RunFixed() + model.ReadGpr() + model.StatusRead();
     const Cost erase = model.Download(strStartupDir + "/erase_k3ma_3.2.2.out.mot") +
                        model.WriteSingle() * 4 + perRun;
     const Cost program =
@@ -231,20 +225,21 @@ bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
     const Cost verify = model.ReadBurst() * (kImageBytes / kBurst);
     const Cost fixed = erase + program + verify;
 
-    const std::uint64_t pollTck = model.DbsrRead().tck;
+    const std::uint64_t pollTck = model.WatcherPass().tck;
     if (counters.tck < fixed.tck || (counters.tck - fixed.tck) % pollTck != 0)
-        return Fail(CableName(cable), "TCK count is not the scans' count plus whole DBSR reads");
+        return Fail(CableName(cable),
+                    "TCK count is not the scans' count plus whole watcher passes");
     const std::uint64_t polls = (counters.tck - fixed.tck) / pollTck;
     if (polls < runs)
-        return Fail(CableName(cable), "fewer DBSR reads than algorithm runs");
+        return Fail(CableName(cable), "fewer watcher passes than algorithm runs");
     const bool usb = cable == Cable::PeUsb;
-    if (usb && counters.usbTransactions != fixed.usb + polls * model.DbsrRead().usb)
+    if (usb && counters.usbTransactions != fixed.usb + polls * model.WatcherPass().usb)
         return Fail(CableName(cable), "USB transactions differ from the scans' count");
 
     const std::string transactions =
         usb ? std::to_string(counters.usbTransactions) : std::string("-");
     std::printf("%-10s  TCK %llu  USB transactions %s  algorithm runs %llu  wall %.2f s  "
-                "TCK/byte %.2f  (scans: program %llu, verify %llu, DBSR reads %llu)\n",
+                "TCK/byte %.2f  (scans: program %llu, verify %llu, watcher passes %llu)\n",
                 CableName(cable), static_cast<unsigned long long>(counters.tck),
                 transactions.c_str(), static_cast<unsigned long long>(runs), seconds.count(),
                 static_cast<double>(counters.tck) / kImageBytes,

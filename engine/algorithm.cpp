@@ -6,6 +6,7 @@
 // and reads the result code from core register 3. While an algorithm runs, a watcher thread
 // polls the debug status for the breakpoint; the main thread only polls flags and the clock.
 #include "engine/flashprogrammer.h"
+#include "engine/parts.h"
 #include "engine/progress.h"
 #include "engine/startupdir.h"
 #include "platform/clock.h"
@@ -43,36 +44,8 @@ std::size_t ComparatorIndex(std::uint16_t comparator) {
     return comparator < 3 ? comparator : 3;
 }
 
-struct AlgorithmFiles {
-    const char* program;
-    const char* erase;
-    const char* blankCheck;
-};
-
-AlgorithmFiles FilesForVersion(std::int32_t version) {
-    switch (version) {
-    case 1:
-        return {"program_k3ma.out.mot", "erase_k3ma.out.mot", "blank_check_k3ma_3.2.2.out.mot"};
-    case 3:
-        return {"program_k3ma_3.0.9.out.mot", "erase_k3ma_3.0.9.out.mot",
-                "blank_check_k3ma_3.2.2.out.mot"};
-    case 0x1000:
-        return {"program_k3ma_3.1.2c.out.mot", "erase_k3ma_3.1.2c.out.mot",
-                "blank_check_k3mb_3.2.2.out.mot"};
-    case 0x1001:
-    case 0x1002:
-    case 0x1400:
-    case 0x1500:
-        return {"program_k3mb_3.2.2.out.mot", "erase_k3mb_3.2.2.out.mot",
-                "blank_check_k3mb_3.2.2.out.mot"};
-    default:
-        return {"program_k3ma_3.2.2.out.mot", "erase_k3ma_3.2.2.out.mot",
-                "blank_check_k3ma_3.2.2.out.mot"};
-    }
-}
-
 std::string AlgorithmPath(int operation) {
-    const AlgorithmFiles files = FilesForVersion(nFlashVersion);
+    const AlgorithmFiles& files = AlgorithmFilesFor(nFlashVersion);
     const char* name = operation == ALGORITHM_PROGRAM ? files.program
                        : operation == ALGORITHM_ERASE ? files.erase
                                                       : files.blankCheck;

@@ -3,6 +3,7 @@
 #include "engine/activitylist.h"
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
+#include "engine/parts.h"
 #include "engine/targetdescription.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
@@ -13,6 +14,7 @@
 #include "target/pe_backend.h"
 #include "target/unitppcnexus.h"
 
+#include <algorithm>
 #include <bit>
 
 std::uint32_t dwDebugPc = 0;
@@ -82,33 +84,19 @@ std::uint32_t ReadNexusWord(CFlashProgrammer& engine, std::uint32_t address) {
 // Usable size, contiguity and keyword for every flash version but 1; a version the table
 // does not know leaves the layout as it is.
 void CompleteLayoutForVersion(std::int32_t version, CTargetDescription* target) {
-    struct Row {
-        std::int32_t version;
-        std::uint32_t usable;
-        bool setsKeyword;
-    };
-    static constexpr Row kRows[] = {
-        {3, 0x1E0000, true},       {4, 0x1E0000, true},       {0x10, 0x200000, true},
-        {0x1100, 0x200000, true},  {0x1200, 0x200000, true},  {0x1201, 0x200000, true},
-        {0x100, 0x180000, false},  {0x1000, 0x100000, false}, {0x1001, 0x100000, false},
-        {0x1002, 0x100000, false}, {0x1300, 0x300000, false}, {0x1400, 0xC0000, false},
-        {0x1500, 0x100000, false}, {0x1600, 0x100000, false},
-    };
-    for (const Row& row : kRows) {
-        if (row.version != version) {
-            continue;
-        }
-        if (pFlashLayout != nullptr) {
-            pFlashLayout->m_dwUsableSize = row.usable;
-            pFlashLayout->m_bContiguous = 1;
-            if (row.setsKeyword) {
-                pFlashLayout->m_dwShadowKeyword = kDefaultKeyword;
-            }
-        }
-        if (version == 0x1201 && target != nullptr) {
-            target->m_dwSramSize = 0x14000;
-        }
+    const FlashVersionInfo* row = FindFlashVersion(version);
+    if (row == nullptr || row->code == FLASH_VERSION_KEYWORD) {
         return;
+    }
+    if (pFlashLayout != nullptr) {
+        pFlashLayout->m_dwUsableSize = row->usableSize;
+        pFlashLayout->m_bContiguous = 1;
+        if (row->setsKeyword) {
+            pFlashLayout->m_dwShadowKeyword = kDefaultKeyword;
+        }
+    }
+    if (row->sramSize != 0 && target != nullptr) {
+        target->m_dwSramSize = row->sramSize;
     }
 }
 
@@ -192,17 +180,21 @@ bool HaltAfterReset(CFlashProgrammer& engine) {
     return halted;
 }
 
-// The MCU identification register tells a VRK8137 from a VRK8135 and a VRK8113 from a
-// VRK8114, which share their IDCODEs.
+// The MCU identification register tells apart the parts that share an IDCODE (a VRK8137 from
+// a VRK8135, a VRK8113 from a VRK8114); it is read only for a part that another one shares.
 void RefinePart(CFlashProgrammer& engine, std::int32_t partCode) {
-    if (partCode != PART_VRK8135 && partCode != PART_VRK8114) {
+    const auto parts = Parts();
+    const auto refinedFrom = [partCode](const PartInfo& part) {
+        return part.refinedFrom == partCode;
+    };
+    if (std::none_of(parts.begin(), parts.end(), refinedFrom)) {
         return;
     }
     const std::uint32_t partNumber = ReadNexusWord(engine, kMcuIdRegister) >> 16;
-    if (partCode == PART_VRK8135 && partNumber == 0x8137) {
-        engine.m_pTarget->SetPart(PART_VRK8137);
-    } else if (partCode == PART_VRK8114 && partNumber == 0x8113) {
-        engine.m_pTarget->SetPart(PART_VRK8113);
+    for (const PartInfo& part : parts) {
+        if (refinedFrom(part) && part.partNumber == partNumber) {
+            engine.m_pTarget->SetPart(part.code);
+        }
     }
 }
 
@@ -253,7 +245,7 @@ std::int32_t CFlashProgrammer::Connect(std::uint32_t* pIdcode) {
     WriteWord(kFlashAccessRights, 0x000000FF);
 
     nFlashVersion = GetFlashVersion();
-    if (nFlashVersion == 1) {
+    if (nFlashVersion == FLASH_VERSION_KEYWORD) {
         const std::uint32_t keyword = ReadNexusWord(*this, kShadowKeywordAddress);
         if ((keyword >> 20) != 0x5AC) {
             return Fail(CONNECT_BAD_KEYWORD, "Error in Flash Shadow Row Keyword.",
@@ -283,35 +275,22 @@ std::int32_t CFlashProgrammer::GetFlashVersion() {
     const std::uint32_t id = ReadNexusWord(*this, kMcuIdRegister);
     const std::uint32_t partNumber = id >> 16;
     const std::uint32_t revision = id & 0xFF;
-    switch (partNumber) {
-    case 0x8124:
-        if (revision == 1 || revision == 2) {
-            return 1;
-        }
-        if (revision >= 3 && revision <= 7) {
-            const bool ktav = ReadNexusWord(*this, kMarkerAddress) == kMarkerKtav;
-            return ktav || revision >= 4 ? 4 : 3;
-        }
-        return 0x10;
-    case 0x8123:
-        return 0x100;
-    case 0x8114:
-        return revision == 1 ? 0x1001 : revision == 0x10 ? 0x1002 : 0x1000;
-    case 0x8135:
-        return 0x1100;
-    case 0x8137:
-        return revision == 0x10 ? 0x1201 : 0x1200;
-    case 0x8136:
-        return 0x1300;
-    case 0x8131:
-        return 0x1600;
-    case 0x8112:
-        return 0x1500;
-    case 0x8113:
-        return 0x1400;
-    default:
-        return 0x10;
+    const PartInfo* part = FindPartByNumber(partNumber);
+    if (part == nullptr) {
+        return FLASH_VERSION_DEFAULT;
     }
+    // A VRK8124 at revision 3 to 7 has version 4 from revision 4 on, or at revision 3 when
+    // the shadow row carries the KTAV marker; the marker is read at each of these revisions.
+    if (part->code == PART_VRK8124 && revision >= 3 && revision <= 7) {
+        const bool ktav = ReadNexusWord(*this, kMarkerAddress) == kMarkerKtav;
+        return ktav || revision >= 4 ? 4 : 3;
+    }
+    for (const RevisionVersion& entry : part->revisionVersions) {
+        if (entry.version != 0 && entry.revision == revision) {
+            return entry.version;
+        }
+    }
+    return part->flashVersion;
 }
 
 void CFlashProgrammer::CheckFlashContiguous() {

@@ -1,6 +1,6 @@
 #include "engine/flashlayout.h"
 
-#include "engine/targetdescription.h"
+#include "engine/parts.h"
 
 #include <array>
 #include <cstdlib>
@@ -9,26 +9,6 @@
 CFlashLayout* pFlashLayout = nullptr;
 
 namespace {
-
-struct LayoutShape {
-    std::int32_t code;
-    std::uint32_t highBlocks;
-    std::uint32_t shadowStart;
-    std::uint32_t shadowSize;
-    std::uint32_t mainBlockAddresses; // entries of m_adwBlockAddress filled, 0 for none
-};
-
-constexpr std::array<LayoutShape, 9> kShapes{{
-    {PART_VRK8124, 12, 0xFFFC00, 0x400, 20},
-    {PART_VRK8123, 8, 0xFFFC00, 0x400, 16},
-    {PART_VRK8114, 4, 0xFF8000, 0x8000, 12},
-    {PART_VRK8135, 12, 0xFFFC00, 0x400, 0},
-    {PART_VRK8137, 12, 0xFFFC00, 0x400, 0},
-    {PART_VRK8136, 20, 0xFFFC00, 0x400, 0},
-    {PART_VRK8112, 4, 0xFFFC00, 0x400, 0},
-    {PART_VRK8113, 2, 0xFFFC00, 0x400, 0},
-    {PART_VRK8131, 4, 0xFFFC00, 0x400, 0},
-}};
 
 constexpr std::array<std::uint32_t, 6> kLowBlockSizes{0x4000, 0xC000,  0xC000,
                                                       0x4000, 0x10000, 0x10000};
@@ -41,13 +21,9 @@ constexpr std::uint32_t kHighStart = 0x80000;
 
 // The row of a part code; codes outside the table get the layout of the first part, as an
 // unknown IDCODE does at identification.
-const LayoutShape& ShapeOf(std::int32_t code) {
-    for (const LayoutShape& shape : kShapes) {
-        if (shape.code == code) {
-            return shape;
-        }
-    }
-    return kShapes.front();
+const PartInfo& ShapeOf(std::int32_t code) {
+    const PartInfo* part = FindPart(code);
+    return part != nullptr ? *part : Parts().front();
 }
 
 template <typename T> T* AllocateArray(std::uint32_t count) {
@@ -91,20 +67,20 @@ void ClearMarks(CFlashSpace& space) {
 } // namespace
 
 CFlashLayout* BuildFlashLayout(std::int32_t partCode) {
-    const LayoutShape& shape = ShapeOf(partCode);
+    const PartInfo& shape = ShapeOf(partCode);
     auto* layout = new CFlashLayout;
     pFlashLayout = layout;
 
     FillSpace(layout->m_spaceLow, 0, kLowBlockSizes.size(), kLowBlockSizes.data(), 0);
     FillSpace(layout->m_spaceMid, kMidStart, kMidBlocks, nullptr, kLargeBlockSize);
     FillSpace(layout->m_spaceHigh, kHighStart, shape.highBlocks, nullptr, kLargeBlockSize);
-    FillSpace(layout->m_spaceShadow, shape.shadowStart, 1, nullptr, shape.shadowSize);
+    FillSpace(layout->m_spaceShadow, shape.layoutShadowStart, 1, nullptr, shape.layoutShadowSize);
 
-    if (shape.mainBlockAddresses != 0) {
+    if (shape.blockAddresses != 0) {
         for (std::size_t k = 0; k < kLowBlockAddresses.size(); ++k) {
             layout->m_adwBlockAddress[k] = kLowBlockAddresses[k];
         }
-        for (std::uint32_t k = 6; k < shape.mainBlockAddresses; ++k) {
+        for (std::uint32_t k = 6; k < shape.blockAddresses; ++k) {
             layout->m_adwBlockAddress[k] = kMidStart + (k - 6) * kLargeBlockSize;
         }
     }

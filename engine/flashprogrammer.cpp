@@ -2,13 +2,11 @@
 // Nexus read/write access registers (RWCS, RWA, RWD), or by a load the halted core executes.
 #include "engine/flashprogrammer.h"
 
-#include "engine/targetdescription.h"
+#include "engine/parts.h"
 #include "target/cable.h"
 #include "target/debugport.h"
 #include "target/jtagio.h"
 #include "target/unitppcnexus.h"
-
-#include <array>
 
 namespace {
 
@@ -68,10 +66,6 @@ std::uint32_t LittleEndianWord(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-std::uint32_t BigEndianWord(const std::uint8_t* bytes) {
-    return ByteSwap32(LittleEndianWord(bytes));
-}
-
 // Polls RWCS up to `polls` times: true when done (done wins over error), false on error or
 // when neither bit shows in time. An RWCS of all ones is no answer (TDO stuck high; no
 // control word the engine writes reads back that way) and fails the access.
@@ -125,27 +119,8 @@ void NexusWriteSingle(CDebugPort& port, std::uint32_t address, std::uint32_t con
 // ---- Part codes ----
 
 std::int32_t PartCodeFromIdcode(std::uint32_t idcode) {
-    struct Entry {
-        std::uint32_t idcode;
-        std::int32_t code;
-    };
-    static constexpr std::array<Entry, 8> kTable{{
-        {0x0800001D, PART_VRK8124},
-        {0x0802301D, PART_VRK8123},
-        {0x0801401D, PART_VRK8114},
-        {0x0811401D, PART_VRK8114},
-        {0x0813501D, PART_VRK8135},
-        {0x0813601D, PART_VRK8136},
-        {0x0813101D, PART_VRK8131},
-        {0x0811201D, PART_VRK8112},
-    }};
-    const std::uint32_t masked = idcode & 0x0FFFFFFF;
-    for (const Entry& entry : kTable) {
-        if (entry.idcode == masked) {
-            return entry.code;
-        }
-    }
-    return 0;
+    const PartInfo* part = FindPartByIdcode(idcode);
+    return part != nullptr ? part->code : 0;
 }
 
 // ---- Object and cable ----

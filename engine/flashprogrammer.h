@@ -113,6 +113,12 @@ inline std::uint32_t ByteSwap32(std::uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
+// The target word of four bytes in address order: the first byte is the most significant.
+inline std::uint32_t BigEndianWord(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | static_cast<std::uint32_t>(bytes[3]);
+}
+
 // The part code of an IDCODE (version field ignored), 0 when it is not a known part.
 std::int32_t PartCodeFromIdcode(std::uint32_t idcode);
 

@@ -77,11 +77,6 @@ constexpr ReportTexts kFillTexts{
     "No verify performed for fill.",
 };
 
-std::uint32_t BigEndianWord(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
-}
-
 // The physical address behind an image address. On a remapped layout the page map gives the
 // flash page.
 std::uint32_t Translate(const CFlashLayout& layout, std::uint32_t address) {

@@ -1,17 +1,15 @@
 #include "ui/flasherdlg.h"
 
 #include "engine/activitylist.h"
-#include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
+#include "engine/identification.h"
 #include "engine/startupdir.h"
 #include "engine/targetdescription.h"
 #include "platform/file.h"
 #include "platform/filedlg.h"
 #include "platform/format.h"
 #include "platform/winapp.h"
-#include "target/cable.h"
 #include "target/debugport.h"
-#include "target/unitppcnexus.h"
 #include "ui/aboutdlg.h"
 #include "ui/blankcheckdlg.h"
 #include "ui/erasedlg.h"
@@ -47,18 +45,6 @@ std::string CurrentFolder() {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::current_path(error);
     return error ? std::string(".") : folder.string();
-}
-
-// The part code of the identification; an IDCODE outside the table builds the first part's
-// layout, and the connect rejects it.
-std::int32_t IdentificationPartCode(std::uint32_t idcode) {
-    const std::int32_t code = PartCodeFromIdcode(idcode);
-    return code != 0 ? code : PART_VRK8124;
-}
-
-bool ConnectFailed(std::int32_t result) {
-    return result == CONNECT_NO_DEBUG_MODE || result == CONNECT_NO_WORKING_FLASH ||
-           result == CONNECT_BAD_KEYWORD || result == CONNECT_NO_DEVICE;
 }
 
 } // namespace
@@ -118,12 +104,7 @@ BOOL CFlasherDlg::OnInitDialog() {
     SetIcon(m_hIcon, FALSE);
 
     m_pProgrammer = new CFlashProgrammer(m_pTarget);
-    if (bMacraigorWiggler)
-        m_pProgrammer->OpenMacraigorCable();
-    else if (bPeWigglerParallel)
-        m_pProgrammer->OpenPeCable(false);
-    else if (bPeWigglerUsb)
-        m_pProgrammer->OpenPeCable(true);
+    OpenSelectedCable(*m_pProgrammer);
 
     bMemoryWindowOpen = 0;
     m_listActivity.SetHorizontalExtent(650);
@@ -138,10 +119,6 @@ void CFlasherDlg::OpenSettingsFile() {
     hSettingsFile = ::OpenSettingsFile(StartupFilePath(kSettingsFileName));
 }
 
-void CFlasherDlg::BuildFlashLayout(std::int32_t partCode) {
-    ::BuildFlashLayout(partCode);
-}
-
 void CFlasherDlg::EnableOperationButtons(BOOL enable) {
     for (int id : kOperationButtons)
         if (CWnd* button = GetDlgItem(id))
@@ -153,15 +130,9 @@ void CFlasherDlg::OnResetCpu() {
     const OperationGuard guard(m_bBusy);
     if (!guard.Entered())
         return;
-    if (!bStartupReset) {
+    if (!bStartupReset)
         AppendActivityLine("Reset CPU button clicked.");
-        FreeFlashLayout(pFlashLayout); // clears pFlashLayout
-    }
-    m_pProgrammer->MoveTapToIdle();
-    std::uint32_t idcode = m_pProgrammer->GetDeviceId();
-    BuildFlashLayout(IdentificationPartCode(idcode));
-    if (pFlashLayout != nullptr)
-        ClearKnownBlankMarks(*pFlashLayout);
+    std::uint32_t idcode = IdentifyTarget(*m_pProgrammer);
 
     EnableOperationButtons(TRUE);
     const std::int32_t result = m_pProgrammer->Connect(&idcode);
@@ -201,9 +172,7 @@ HICON CFlasherDlg::OnQueryDragIcon() {
 void CFlasherDlg::OnDestroy() {
     CDialog::OnDestroy();
     delete m_pProgrammer;
-    FreeFlashLayout(pFlashLayout); // clears pFlashLayout
-    if (IsPeCable(SelectedCable()) && bPeDLLLoaded)
-        ptClosePort();
+    CloseTarget(); // the layout, then the P&E port
     delete m_pTarget;
 }
 

@@ -85,8 +85,6 @@ public:
 
     // Opens userinfo.fla in the start-up folder into hSettingsFile.
     void OpenSettingsFile();
-    // Builds the flash layout of a part code into pFlashLayout.
-    void BuildFlashLayout(std::int32_t partCode);
     // Enables or disables the seven operation buttons together.
     void EnableOperationButtons(BOOL enable);
 

@@ -4,6 +4,7 @@
 // and the failures of an unplugged cable, a core that never halts and a bad shadow row.
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
+#include "engine/identification.h"
 #include "engine/targetdescription.h"
 #include "platform/clock.h"
 #include "sim/board.h"
@@ -64,23 +65,12 @@ class BoardFixture {
 protected:
     void Open(Cable cable) {
         SelectCable(cable);
-        if (cable == Cable::Macraigor) {
-            engine.OpenMacraigorCable();
-        } else {
-            engine.OpenPeCable(cable == Cable::PeUsb);
-        }
+        OpenSelectedCable(engine);
     }
 
     // The main window's identification: TAP walk, IDCODE, layout by the IDCODE alone (101
     // for an unknown one), marks cleared, connect.
-    std::int32_t Identify() {
-        engine.MoveTapToIdle();
-        idcode = engine.GetDeviceId();
-        const std::int32_t code = PartCodeFromIdcode(idcode);
-        FreeFlashLayout(pFlashLayout);
-        ClearKnownBlankMarks(*BuildFlashLayout(code == 0 ? PART_VRK8124 : code));
-        return engine.Connect(&idcode);
-    }
+    std::int32_t Identify() { return IdentifyAndConnect(engine, &idcode); }
 
     testsupport::EngineGlobalsGuard globals;
     CTargetDescription target;

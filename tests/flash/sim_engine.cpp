@@ -1,9 +1,9 @@
 #include "sim_engine.h"
 
+#include "engine/identification.h"
 #include "engine/progress.h"
 #include "engine/startupdir.h"
 #include "target/cable.h"
-#include "target/unitppcnexus.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,31 +13,20 @@ namespace flashtest {
 
 void OpenCable(CFlashProgrammer& engine, Cable cable) {
     SelectCable(cable);
-    if (cable == Cable::Macraigor) {
-        // The default Wiggler library, found by name on the library path.
-        unsetenv("MACRAIGOR_PATH");
-        unsetenv("MACRAIGOR_DLL");
-        engine.OpenMacraigorCable();
-    } else {
-        engine.OpenPeCable(cable == Cable::PeUsb);
-    }
+    // The default Wiggler library, found by name on the library path.
+    unsetenv("MACRAIGOR_PATH");
+    unsetenv("MACRAIGOR_DLL");
+    OpenSelectedCable(engine);
 }
 
 void CloseCable() {
-    if (bPeDLLLoaded != 0 && IsPeCable(SelectedCable()))
-        ptClosePort();
+    CloseTarget();
     SelectCable(Cable::None);
 }
 
 std::int32_t Identify(CFlashProgrammer& engine) {
-    engine.MoveTapToIdle();
-    const std::int32_t code = PartCodeFromIdcode(engine.GetDeviceId());
-    if (pFlashLayout != nullptr)
-        FreeFlashLayout(pFlashLayout);
-    BuildFlashLayout(code == 0 ? PART_VRK8124 : code);
-    ClearKnownBlankMarks(*pFlashLayout);
     std::uint32_t idcode = 0;
-    return engine.Connect(&idcode);
+    return IdentifyAndConnect(engine, &idcode);
 }
 
 std::vector<std::uint8_t> BoardMemory(std::uint32_t address, std::uint32_t count) {

@@ -25,7 +25,7 @@ using enginetest::Cable;
 
 // Sets the cable flags and opens the cable through the engine, as the main window does.
 void OpenCable(CFlashProgrammer& engine, Cable cable);
-// Closes the P&E port when one is open and clears the cable flags.
+// Frees the layout, closes the P&E port when one is open and clears the cable flags.
 void CloseCable();
 // The identification sequence and connect: TAP walk, IDCODE, layout for its part code, marks
 // cleared, Connect. Returns Connect's result.
