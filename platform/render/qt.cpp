@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -472,19 +473,7 @@ public:
         return c == it->second.controls.end() ? nullptr : c->second;
     }
 
-    void Shutdown() override {
-        if (m_displayLost) {
-            // The main thread has ended its windows: the GUI thread ends the process now.
-            {
-                std::lock_guard lock(m_stateMutex);
-                m_mainThreadDone = true;
-            }
-            m_stateChanged.notify_all();
-            for (;;)
-                std::this_thread::sleep_for(std::chrono::hours(1));
-        }
-        Stop(true);
-    }
+    void Shutdown() override { Stop(true); }
 
     // Ends Qt's event loop. With closeWindows (the program's own end, Qt's objects all still
     // there) the GUI thread then closes every window, destroys the application object and
@@ -498,9 +487,14 @@ public:
         }
         std::vector<std::function<void()>> unanswered;
         {
-            std::lock_guard post(m_postMutex);
-            if (m_stopping.exchange(true))
+            std::unique_lock post(m_postMutex);
+            if (m_stopping.exchange(true)) {
+                if (m_displayLost) {
+                    post.unlock();
+                    HandOverTheEnd();
+                }
                 return;
+            }
             {
                 std::lock_guard lock(m_stateMutex);
                 m_closeWindows = closeWindows;
@@ -515,6 +509,8 @@ public:
             std::unique_lock lock(m_stateMutex);
             m_stateChanged.wait(lock, [&] { return m_stopped; });
         }
+        if (m_displayLost)
+            HandOverTheEnd();
         if (closeWindows && m_thread.joinable())
             m_thread.join();
         if (closeWindows)
@@ -553,6 +549,18 @@ public:
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
         std::_Exit(kDisplayLostExitCode);
+    }
+
+    // The display is lost and the program's thread has got as far as the renderer's end (its
+    // windows, and with them the cable, closed): the GUI thread ends the process now.
+    [[noreturn]] void HandOverTheEnd() {
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_mainThreadDone = true;
+        }
+        m_stateChanged.notify_all();
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
     }
 
     // Qt's message about a broken display connection, which it follows with exit() on the GUI
@@ -597,8 +605,13 @@ private:
             for (auto& [hwnd, mirror] : m_mirrors)
                 delete mirror.window;
             m_mirrors.clear();
+            // Boxes, file dialogs and menus still there; a window owned by another goes with it.
+            QList<QPointer<QWidget>> windows;
             for (QWidget* widget : QApplication::topLevelWidgets())
-                delete widget;
+                if (!widget->parentWidget())
+                    windows << widget;
+            for (const QPointer<QWidget>& window : windows)
+                delete window.data();
             // The application object goes on the thread that made it and ran its loop.
             delete app;
         }
