@@ -460,6 +460,37 @@ TEST_P(EndToEnd, LostCableFailsEveryOperationWithOneBox) {
     }
 }
 
+// The board's own fault schedule: the cable goes half way through a program of three chunks,
+// at a TCK count taken from the same program run healthy (a run repeats exactly).
+TEST_P(EndToEnd, CableLostAtAScheduledClockEndsTheProgram) {
+    const auto bytes = RandomBytes(91, 0x18000);
+    for (const vrksim::Fault fault : {vrksim::Fault::TdoStuckLow, vrksim::Fault::TdoStuckHigh}) {
+        SCOPED_TRACE(fault == vrksim::Fault::TdoStuckLow ? "stuck low" : "stuck high");
+        Start(vrksim::BoardConfig{});
+        const std::uint64_t connected = vrksim::TheBoard().Count().tck;
+        BinaryImage healthy(0x20000, bytes);
+        ASSERT_EQ(engine.ProgramImage(healthy.Image(), IMAGE_BINARY, 0), ALG_OK);
+        const std::uint64_t programmed = vrksim::TheBoard().Count().tck;
+
+        vrksim::BoardConfig config;
+        config.faults = static_cast<std::uint32_t>(fault);
+        config.faultsAfterTck = connected + (programmed - connected) / 2;
+        Start(config);
+        const std::size_t boxesBefore = boxes.Texts().size();
+        ProgressStandIn progress;
+        BinaryImage image(0x20000, bytes);
+        EXPECT_EQ(engine.ProgramImage(image.Image(), IMAGE_BINARY, progress.Id()), RUN_TARGET_LOST);
+        const auto posts = progress.Stop();
+        ASSERT_FALSE(posts.empty());
+        EXPECT_EQ(posts.back(), kAbort);
+        const auto texts = boxes.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(boxesBefore),
+                                           texts.end()),
+                  std::vector<std::string>{"ERROR: The target stopped answering."});
+        EXPECT_NE(BoardMemory(0x20000, 0x18000), bytes); // the program did not get through
+    }
+}
+
 // Verify over a pulled cable: every read fails, whatever the image holds, so 0x00 and 0xFF
 // images fail alike and no pass line is written.
 TEST_P(EndToEnd, LostCableFailsTheVerify) {
