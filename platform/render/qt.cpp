@@ -322,12 +322,12 @@ private:
     QWidget* m_window;
 };
 
-// The control a static label names: the label in front of it (on its line, to its left, the
-// nearest), else the static text just before it in the template.
+// The static label that names a control: the shown label in front of it (on its line, to its
+// left, the nearest), else a shown static text just before it in the template.
 const WindowModel* LabelOf(const WindowModel& control, const std::vector<WindowModel>& all) {
     const WindowModel* best = nullptr;
     for (const auto& label : all) {
-        if (label.kind != WindowKind::Static || label.text.empty())
+        if (label.kind != WindowKind::Static || label.text.empty() || !label.visible)
             continue;
         const bool sameLine = label.y < control.y + control.cy && control.y < label.y + label.cy;
         const bool inFront = label.x + label.cx <= control.x + 2 && label.x < control.x;
@@ -338,7 +338,7 @@ const WindowModel* LabelOf(const WindowModel& control, const std::vector<WindowM
         return best;
     for (std::size_t i = 1; i < all.size(); ++i)
         if (all[i].hwnd == control.hwnd && all[i - 1].kind == WindowKind::Static &&
-            !all[i - 1].text.empty())
+            !all[i - 1].text.empty() && all[i - 1].visible)
             return &all[i - 1];
     return nullptr;
 }
