@@ -491,6 +491,42 @@ TEST_P(EndToEnd, CableLostAtAScheduledClockEndsTheProgram) {
     }
 }
 
+// The same half way through a verify: the reads after the loss fail, so the verify fails and
+// never passes, and the words read before it are no rows.
+TEST_P(EndToEnd, CableLostAtAScheduledClockFailsTheVerify) {
+    const auto bytes = RandomBytes(93, 0x2000);
+    const auto programAndVerify = [&](const vrksim::BoardConfig& config, std::uint64_t* before,
+                                      std::uint64_t* after) {
+        Start(config);
+        BinaryImage image(0x4000, bytes);
+        ASSERT_EQ(engine.ProgramImage(image.Image(), IMAGE_BINARY, 0), ALG_OK);
+        activity.Clear();
+        *before = vrksim::TheBoard().Count().tck;
+        EXPECT_EQ(engine.VerifyImage(image.Image(), IMAGE_BINARY, "half.bin"),
+                  config.faults == 0 ? 0 : 1);
+        *after = vrksim::TheBoard().Count().tck;
+    };
+    std::uint64_t before = 0, after = 0;
+    programAndVerify(vrksim::BoardConfig{}, &before, &after);
+    for (const vrksim::Fault fault : {vrksim::Fault::TdoStuckLow, vrksim::Fault::TdoStuckHigh}) {
+        SCOPED_TRACE(fault == vrksim::Fault::TdoStuckLow ? "stuck low" : "stuck high");
+        vrksim::BoardConfig config;
+        config.faults = static_cast<std::uint32_t>(fault);
+        config.faultsAfterTck = before + (after - before) / 2;
+        std::uint64_t ignored = 0;
+        programAndVerify(config, &ignored, &ignored);
+        const auto lines = activity.Lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "Verify failed on binary file: half.bin");
+        EXPECT_GT(lines[2].substr(0, 10), "0x00004000"); // the first half read well
+        for (std::size_t i = 2; i < lines.size(); ++i) {
+            if (lines[i] != "Verification stopped.  Too many errors.") {
+                EXPECT_EQ(lines[i].substr(lines[i].size() - 5), "ERROR") << lines[i];
+            }
+        }
+    }
+}
+
 // Verify over a pulled cable: every read fails, whatever the image holds, so 0x00 and 0xFF
 // images fail alike and no pass line is written.
 TEST_P(EndToEnd, LostCableFailsTheVerify) {
