@@ -42,21 +42,40 @@
 // The only figure the patterns leave open is how many passes the watcher makes while the
 // algorithms run; it follows from the TCK count, must be a whole number of passes, at least
 // one per run, and on USB must also account exactly for the remaining transactions.
+//
+// Beside each engine-level run, the same 2 MiB go through the Program window: the whole program
+// runs in this process on the headless renderer, the scripted operator chooses the cable, an
+// S-record file of the data (S3 records of 32 bytes) and "Verify after program.", and the time
+// from the Program click until the window has closed (parse, erase, program, verify and the
+// window's own work) is set against the engine-level time as a ratio.
+#include "engine/activitylist.h"
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
 #include "engine/identification.h"
 #include "engine/startupdir.h"
 #include "engine/targetdescription.h"
 #include "image/binary.h"
+#include "platform/format.h"
 #include "platform/msgbox.h"
+#include "platform/render/operator.h"
+#include "res/install.h"
+#include "res/resource.h"
 #include "sim/board.h"
 #include "target/cable.h"
+#include "ui/flasherapp.h"
+#include "ui/settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -183,14 +202,102 @@ bool Fail(const char* cable, const char* what) {
     return false;
 }
 
-bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
+std::optional<double> Failed(const char* cable, const char* what) {
+    Fail(cable, what);
+    return std::nullopt;
+}
+
+// ---- Through the Program window ----
+
+// Writes the data as S3 records of 32 bytes from address 0, with an S7 termination record.
+void WriteSrecFile(const std::string& path, const std::vector<std::uint8_t>& data) {
+    std::string text;
+    constexpr std::size_t kRecordBytes = 32;
+    for (std::size_t at = 0; at < data.size(); at += kRecordBytes) {
+        const std::size_t n = std::min(kRecordBytes, data.size() - at);
+        const auto address = static_cast<std::uint32_t>(at);
+        unsigned sum = static_cast<unsigned>(n + 5);
+        text += platform::Format("S3%02X%08X", static_cast<unsigned>(n + 5), address);
+        for (int shift = 0; shift < 32; shift += 8)
+            sum += (address >> shift) & 0xFFu;
+        for (std::size_t i = 0; i < n; ++i) {
+            text += platform::Format("%02X", data[at + i]);
+            sum += data[at + i];
+        }
+        text += platform::Format("%02X\n", ~sum & 0xFFu);
+    }
+    text += "S70500000000FA\n";
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+int CableRadio(Cable cable) {
+    return cable == Cable::Macraigor    ? IDC_CONFIG_MACRAIGOR
+           : cable == Cable::PeParallel ? IDC_CONFIG_PE_PARALLEL
+                                        : IDC_CONFIG_PE_USB;
+}
+
+// Runs the program on the cable in the start-up folder and programs the file through its
+// Program window with the verify; the seconds from the Program click until the window closed.
+std::optional<double> RunProgramWindow(Cable cable, const std::string& folder,
+                                       const std::string& file) {
+    using platform::render::ScriptedOperator;
+    const ScriptedOperator op(std::chrono::minutes(30));
+    op.Reset();
+    vrksim::TheBoard().Reset(vrksim::BoardConfig{});
+    std::filesystem::remove(folder + "/userinfo.fla");
+    if (::chdir(folder.c_str()) != 0)
+        return Failed(CableName(cable), "cannot enter the start-up folder");
+
+    CFlasherApp app;
+    std::thread program([] {
+        static char name[] = "Tarnel Flasher";
+        char* argv[] = {name, nullptr};
+        AfxWinMain(1, argv);
+    });
+    std::optional<double> seconds;
+    const platform::HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
+    if (config != platform::kNoWindow && op.Click(config, CableRadio(cable)) &&
+        op.PressEnter(config)) {
+        const platform::HWND main = op.WaitForDialog(IDD_FLASHER_DIALOG);
+        if (main != platform::kNoWindow && op.Click(main, IDC_MAIN_PROGRAM_FLASH)) {
+            const platform::HWND window = op.WaitForDialog(IDD_PROGRAM);
+            op.AnswerNextFileDialog(file);
+            if (window != platform::kNoWindow && op.Click(window, IDC_PROGRAM_VERIFY)) {
+                const auto start = std::chrono::steady_clock::now();
+                if (op.Click(window, IDC_PROGRAM_PROGRAM) && op.WaitUntilGone(window)) {
+                    const std::chrono::duration<double> wall =
+                        std::chrono::steady_clock::now() - start;
+                    const std::vector<std::string> rows = op.Rows(main, IDC_MAIN_ACTIVITY_LIST);
+                    if (std::find(rows.begin(), rows.end(),
+                                  "Verify passed on s-record file: bench.s19") != rows.end())
+                        seconds = wall.count();
+                }
+            }
+        }
+        if (main != platform::kNoWindow) {
+            op.WaitUntil([&] { return op.IsEnabled(main); });
+            op.Click(main, IDOK);
+        }
+    }
+    program.join();
+    hSettingsFile.Close();
+    if (!seconds)
+        return Failed(CableName(cable), "programming through the window failed");
+    return seconds;
+}
+
+// The engine-level run: program and verify the data as a binary image; its wall seconds, or
+// nothing after a failure.
+std::optional<double> RunCable(Cable cable, std::vector<std::uint8_t>& data) {
     vrksim::Board& board = vrksim::TheBoard();
     board.Reset(vrksim::BoardConfig{});
     CTargetDescription target;
     CFlashProgrammer engine(&target);
     Open(engine, cable);
-    if (!Connect(engine))
-        return Fail(CableName(cable), "connect failed");
+    if (!Connect(engine)) {
+        Fail(CableName(cable), "connect failed");
+        return std::nullopt;
+    }
     board.ResetCounters();
 
     CBinaryBlock block;
@@ -209,7 +316,7 @@ bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
     image.m_pBlock = nullptr;
     Close();
     if (programmed != ALG_OK || mismatch != 0)
-        return Fail(CableName(cable), "program or verify failed");
+        return Failed(CableName(cable), "program or verify failed");
 
     // What the scan patterns give, all but the watcher's passes.
     const ScanModel model(cable);
@@ -227,14 +334,14 @@ bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
 
     const std::uint64_t pollTck = model.WatcherPass().tck;
     if (counters.tck < fixed.tck || (counters.tck - fixed.tck) % pollTck != 0)
-        return Fail(CableName(cable),
-                    "TCK count is not the scans' count plus whole watcher passes");
+        return Failed(CableName(cable),
+                      "TCK count is not the scans' count plus whole watcher passes");
     const std::uint64_t polls = (counters.tck - fixed.tck) / pollTck;
     if (polls < runs)
-        return Fail(CableName(cable), "fewer watcher passes than algorithm runs");
+        return Failed(CableName(cable), "fewer watcher passes than algorithm runs");
     const bool usb = cable == Cable::PeUsb;
     if (usb && counters.usbTransactions != fixed.usb + polls * model.WatcherPass().usb)
-        return Fail(CableName(cable), "USB transactions differ from the scans' count");
+        return Failed(CableName(cable), "USB transactions differ from the scans' count");
 
     const std::string transactions =
         usb ? std::to_string(counters.usbTransactions) : std::string("-");
@@ -246,7 +353,7 @@ bool RunCable(Cable cable, std::vector<std::uint8_t>& data) {
                 static_cast<unsigned long long>(erase.tck + program.tck),
                 static_cast<unsigned long long>(verify.tck),
                 static_cast<unsigned long long>(polls));
-    return true;
+    return seconds.count();
 }
 
 } // namespace
@@ -262,8 +369,34 @@ int main() {
     for (auto& b : data)
         b = static_cast<std::uint8_t>(random());
 
+    // The window run's start-up folder: the algorithms and the image file.
+    char pattern[] = "/tmp/bench-program-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        return 1;
+    const std::string folder = pattern;
+    for (const auto& entry : std::filesystem::directory_iterator(FLASHER_ALGO_DIR))
+        if (entry.is_regular_file())
+            std::filesystem::copy_file(entry.path(),
+                                       folder + "/" + entry.path().filename().string());
+    WriteSrecFile(folder + "/bench.s19", data);
+    res::InstallResources();
+
     bool ok = true;
-    for (const Cable cable : kCables)
-        ok = RunCable(cable, data) && ok;
+    for (const Cable cable : kCables) {
+        const std::optional<double> engine = RunCable(cable, data);
+        strStartupDir = FLASHER_ALGO_DIR;
+        const std::optional<double> window =
+            engine ? RunProgramWindow(cable, folder, folder + "/bench.s19") : std::nullopt;
+        strStartupDir = FLASHER_ALGO_DIR;
+        if (!engine || !window) {
+            ok = false;
+            continue;
+        }
+        std::printf("%-10s  Program window (S-record file, verify on) wall %.2f s  "
+                    "window / engine %.2f\n",
+                    CableName(cable), *window, *window / *engine);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
     return ok ? 0 : 1;
 }

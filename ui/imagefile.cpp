@@ -3,6 +3,7 @@
 #include "engine/flashprogrammer.h"
 #include "platform/filedlg.h"
 #include "platform/format.h"
+#include "platform/wnd.h"
 
 namespace {
 
@@ -18,6 +19,13 @@ constexpr char kImageFilter[] = "*.s19;*.srec;*.mot;*.bin;*.run\0*.s19;*.srec;*.
 constexpr std::uint32_t kOpenFileStructSize = 76;
 
 } // namespace
+
+void ShowAddressRow(CWnd& dialog, int labelId, int editId, bool show) {
+    dialog.GetDlgItem(labelId)->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    dialog.GetDlgItem(editId)->ShowWindow(show ? SW_SHOW : SW_HIDE);
+    if (show)
+        dialog.GetDlgItem(editId)->SetFocus();
+}
 
 std::string NoTerminationLine(const std::string& fileName) {
     return platform::Format("S-record file '%s' did not contain a termination record.",

@@ -21,6 +21,10 @@ inline constexpr const char* kOverlapBoxText =
 // The warning line of an S-record file that ended without a termination record.
 std::string NoTerminationLine(const std::string& fileName);
 
+// The address row of the binary choice (its label and edit): shown with the focus on the edit,
+// or hidden.
+void ShowAddressRow(CWnd& dialog, int labelId, int editId, bool show);
+
 struct ChosenImageFile {
     std::string name; // name and extension, no folder
     std::string path; // the file that is read

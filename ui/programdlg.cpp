@@ -80,14 +80,11 @@ const MessageMap* CProgramDlg::GetMessageMap() const {
 }
 
 void CProgramDlg::OnSrecordRadio() {
-    GetDlgItem(IDC_PROGRAM_ADDRESS_LABEL)->ShowWindow(SW_HIDE);
-    GetDlgItem(IDC_PROGRAM_ADDRESS)->ShowWindow(SW_HIDE);
+    ShowAddressRow(*this, IDC_PROGRAM_ADDRESS_LABEL, IDC_PROGRAM_ADDRESS, false);
 }
 
 void CProgramDlg::OnBinaryRadio() {
-    GetDlgItem(IDC_PROGRAM_ADDRESS_LABEL)->ShowWindow(SW_SHOW);
-    GetDlgItem(IDC_PROGRAM_ADDRESS)->ShowWindow(SW_SHOW);
-    GetDlgItem(IDC_PROGRAM_ADDRESS)->SetFocus();
+    ShowAddressRow(*this, IDC_PROGRAM_ADDRESS_LABEL, IDC_PROGRAM_ADDRESS, true);
 }
 
 void CProgramDlg::OnProgram() {

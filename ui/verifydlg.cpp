@@ -60,14 +60,11 @@ const MessageMap* CVerifyDlg::GetMessageMap() const {
 }
 
 void CVerifyDlg::OnSrecordRadio() {
-    GetDlgItem(IDC_VERIFY_ADDRESS)->ShowWindow(SW_HIDE);
-    GetDlgItem(IDC_VERIFY_ADDRESS_LABEL)->ShowWindow(SW_HIDE);
+    ShowAddressRow(*this, IDC_VERIFY_ADDRESS_LABEL, IDC_VERIFY_ADDRESS, false);
 }
 
 void CVerifyDlg::OnBinaryRadio() {
-    GetDlgItem(IDC_VERIFY_ADDRESS)->ShowWindow(SW_SHOW);
-    GetDlgItem(IDC_VERIFY_ADDRESS_LABEL)->ShowWindow(SW_SHOW);
-    GetDlgItem(IDC_VERIFY_ADDRESS)->SetFocus();
+    ShowAddressRow(*this, IDC_VERIFY_ADDRESS_LABEL, IDC_VERIFY_ADDRESS, true);
 }
 
 void CVerifyDlg::OnVerify() {

@@ -15,6 +15,8 @@ class FillTest : public OperationTest {
 protected:
     // Types the three fields, sets the check box and clicks Fill.
     void Fill(HWND window, const char* start, const char* end, const char* value, bool verify) {
+        // A box that the window owned gives it back once its thread has seen the answer.
+        ASSERT_TRUE(op.WaitUntil([&] { return op.IsEnabled(window); }));
         ASSERT_TRUE(op.Type(window, IDC_FILL_START, start));
         ASSERT_TRUE(op.Type(window, IDC_FILL_END, end));
         ASSERT_TRUE(op.Type(window, IDC_FILL_VALUE, value));
@@ -156,25 +158,6 @@ TEST_F(FillTest, KeysAreLoadedAtOpenAndWrittenAtClose) {
     CloseProgram(main);
 }
 
-// How the start-up folder is given its algorithms for a failure.
-enum class Setup {
-    None,              // no algorithm file
-    EraseOnly,         // the built erase algorithms, no program algorithm
-    TestFolder,        // a test-algorithm folder
-    NeverProgramming,  // the built erase algorithms, a program algorithm that never exits
-    EraseFailsOnBoard, // the built algorithms on a board whose erases fail
-    ProgramFailsOnBoard,
-};
-
-struct FailureCase {
-    const char* name;
-    Setup setup;
-    const char* folder;
-    const char* lastBox;              // the engine's box, the last one shown; null for none
-    std::vector<std::string> lines{}; // after the opening line, before the closing line
-    const char* timedOut = nullptr;   // the phase that times out ("Erasing", "Programming")
-};
-
 const FailureCase kFailures[] = {
     {"NoEraseAlgorithm",
      Setup::None,
@@ -252,71 +235,27 @@ const FailureCase kFailures[] = {
      {"ERROR: Fill ended with result code 0x0000ABCD."}},
 };
 
-class FillFailureTest : public FillTest, public ::testing::WithParamInterface<FailureCase> {
-protected:
-    void Prepare(const FailureCase& c) {
-        switch (c.setup) {
-        case Setup::None:
-            break;
-        case Setup::EraseOnly:
-        case Setup::NeverProgramming:
-            UseAlgorithms();
-            for (const auto& entry : std::filesystem::directory_iterator(m_folder))
-                if (entry.path().filename().string().starts_with("program_"))
-                    std::filesystem::remove(entry.path());
-            if (c.setup == Setup::NeverProgramming)
-                for (const auto& entry : std::filesystem::directory_iterator(
-                         std::filesystem::path(FLASHER_ALGO_TEST_DIR) / "never-exits"))
-                    if (entry.path().filename().string().starts_with("program_"))
-                        std::filesystem::copy_file(entry.path(),
-                                                   Path(entry.path().filename().string()));
-            break;
-        case Setup::TestFolder:
-            UseTestAlgorithms(c.folder);
-            break;
-        case Setup::EraseFailsOnBoard:
-        case Setup::ProgramFailsOnBoard:
-            UseAlgorithms();
-            break;
-        }
-    }
-    void SetBoardFaults(const FailureCase& c) {
-        if (c.setup == Setup::EraseFailsOnBoard)
-            vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::EraseFails));
-        if (c.setup == Setup::ProgramFailsOnBoard)
-            vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::ProgramFails));
-    }
-};
+class FillFailureTest : public FillTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FillFailureTest, EngineBoxThenTheFixedLineNoVerifyAndTheWindowCloses) {
     const FailureCase& c = GetParam();
-    Prepare(c);
-    HurryingClock clock;
+    PrepareFailure(c);
+    HurryingClock& clock = HurryingClock::Shared();
     const testsupport::ClockScope clockScope(&clock);
     const HWND main = Start();
     ASSERT_NE(main, kNoWindow);
-    SetBoardFaults(c);
+    SetFailureFaults(c);
     const HWND window = Open(main, IDC_MAIN_FILL, IDD_FILL);
     ASSERT_NE(window, kNoWindow);
     Fill(window, "100", "1FF", "12345678", true);
-    if (c.timedOut != nullptr) {
-        ASSERT_TRUE(WaitForPhase(c.timedOut));
-        clock.Hurry();
-    }
+    ASSERT_TRUE(LetTimeOut(c, clock));
     ASSERT_TRUE(WaitForEnd(main, window, c.lines.size() + 2));
     vrksim::TheBoard().SetFaults(0);
     std::vector<std::string> expected = {"Fill window opened."};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     expected.push_back("Fill window closed.");
     EXPECT_THAT(Activity(main), ElementsAreArray(expected));
-    const auto boxes = op.Boxes();
-    if (c.lastBox == nullptr) {
-        EXPECT_TRUE(boxes.empty());
-    } else {
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(boxes.back().text, c.lastBox);
-        EXPECT_EQ(boxes.back().owner, kNoWindow);
-    }
+    EXPECT_TRUE(EngineBox(c));
     CloseProgram(main);
 }
 

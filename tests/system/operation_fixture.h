@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <span>
 #include <sstream>
 #include <string>
@@ -37,31 +36,42 @@ inline constexpr CableCase kCables[] = {
     {"Macraigor", IDC_CONFIG_MACRAIGOR},
 };
 
+inline void PrintTo(const CableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 inline std::string CableName(const ::testing::TestParamInfo<CableCase>& info) {
     return info.param.name;
 }
 
 // A line the progress thread writes when an operation ends with success.
 inline bool IsTimeLine(const std::string& line) {
-    static const std::regex time(
-        "(Parsed file|Erase performed|Program performed|Verify performed|Upload performed) in "
-        "([0-9]+ minutes and )?[0-9]+\\.[0-9] seconds\\.|Total time is [0-9]+ minutes and "
-        "[0-9]+\\.[0-9] seconds\\.");
-    return std::regex_match(line, time);
+    static const char* const kStarts[] = {"Parsed file in ",       "Erase performed in ",
+                                          "Program performed in ", "Verify performed in ",
+                                          "Upload performed in ",  "Total time is "};
+    return line.ends_with(" seconds.") &&
+           std::any_of(std::begin(kStarts), std::end(kStarts),
+                       [&](const char* start) { return line.starts_with(start); });
 }
 
-// The phase of a time line ("Erase", "Program", ...; "Total" for the total line).
+// The phase of a time line: its first word ("Parsed", "Erase", ...; "Total" for the total).
 inline std::string TimeLinePhase(const std::string& line) {
-    static const std::regex phase("(Parsed|Erase|Program|Verify|Upload|Total) .*");
-    std::smatch match;
-    return std::regex_match(line, match, phase) ? match[1].str() : std::string();
+    return line.substr(0, line.find(' '));
 }
 
 // A process clock that keeps real time until told to hurry; from then on it runs a hundred
 // seconds for every tick of the progress thread, so that the phase being timed times out
-// within a few ticks.
+// within a few ticks. One clock for the whole process (Shared), never destroyed: a progress
+// thread may still be inside its Sleep when the test that installed it has ended.
 class HurryingClock : public platform::Clock {
 public:
+    // The clock, keeping real time again.
+    static HurryingClock& Shared() {
+        static auto* clock = new HurryingClock;
+        clock->m_hurry = false;
+        return *clock;
+    }
+
     std::uint64_t ProcessMilliseconds() override { return m_ms; }
     std::int64_t CalendarSeconds() override { return static_cast<std::int64_t>(m_ms / 1000); }
     void Sleep(std::uint32_t milliseconds) override {
@@ -141,6 +151,30 @@ inline std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
+// How the start-up folder and the board are set up for a failure of the program operation.
+enum class Setup {
+    None,                // no algorithm file
+    EraseOnly,           // the built erase algorithms, no program algorithm
+    TestFolder,          // a test-algorithm folder
+    NeverProgramming,    // the built erase algorithms, a program algorithm that never exits
+    EraseFailsOnBoard,   // the built algorithms on a board whose erases fail
+    ProgramFailsOnBoard, // the built algorithms on a board whose programs fail
+};
+
+// One failure of the program operation as a window shows it.
+struct FailureCase {
+    const char* name;
+    Setup setup;
+    const char* folder;               // the test-algorithm folder
+    const char* lastBox;              // the engine's box, the last one shown; null for none
+    std::vector<std::string> lines{}; // the window's and the engine's lines of the failure
+    const char* timedOut = nullptr;   // the phase that times out ("Erasing", "Programming")
+};
+
+inline void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OperationTest : public SystemTest {
 protected:
     // Boxes and file dialogs of earlier tests are forgotten.
@@ -154,15 +188,18 @@ protected:
     // would disturb the next test.)
     void TearDown() override {
         SystemTest::TearDown();
-        EXPECT_TRUE(op.WaitUntil([&] { return ThreadCount() <= m_threadsBefore; }))
-            << ThreadCount() << " threads, " << m_threadsBefore << " before the test";
+        EXPECT_TRUE(!m_countThreads || op.WaitUntil([&] {
+            return ThreadCount() <= m_threadsBefore;
+        })) << ThreadCount()
+            << " threads, " << m_threadsBefore << " before the test";
     }
     // Waits until the progress threads of the operations so far have ended, only the program's
     // main thread being left besides the test's. A click right after another operation's end
     // would otherwise start its thread while the earlier one may still be finishing (within a
     // tick), and the timing state is shared.
     bool WaitForProgressThreads() const {
-        return op.WaitUntil([&] { return ThreadCount() <= m_threadsBefore + 1; });
+        return !m_countThreads ||
+               op.WaitUntil([&] { return ThreadCount() <= m_threadsBefore + 1; });
     }
     static std::size_t ThreadCount() {
         std::error_code error;
@@ -266,6 +303,54 @@ protected:
                             path + "' -Motorola"));
     }
 
+    // The algorithm files of a failure's set-up in the start-up folder.
+    void PrepareFailure(const FailureCase& c) {
+        if (c.setup == Setup::TestFolder) {
+            UseTestAlgorithms(c.folder);
+            return;
+        }
+        if (c.setup == Setup::None)
+            return;
+        UseAlgorithms();
+        if (c.setup != Setup::EraseOnly && c.setup != Setup::NeverProgramming)
+            return;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            if (entry.path().filename().string().starts_with("program_"))
+                std::filesystem::remove(entry.path());
+        if (c.setup == Setup::NeverProgramming)
+            for (const auto& entry : std::filesystem::directory_iterator(
+                     std::filesystem::path(FLASHER_ALGO_TEST_DIR) / "never-exits"))
+                if (entry.path().filename().string().starts_with("program_"))
+                    std::filesystem::copy_file(entry.path(),
+                                               Path(entry.path().filename().string()));
+    }
+    // The board faults of a failure's set-up, in effect from now on.
+    static void SetFailureFaults(const FailureCase& c) {
+        if (c.setup == Setup::EraseFailsOnBoard)
+            vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::EraseFails));
+        if (c.setup == Setup::ProgramFailsOnBoard)
+            vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::ProgramFails));
+    }
+    // Ends a failure that runs on: hurries the clock once the phase that must time out shows.
+    bool LetTimeOut(const FailureCase& c, HurryingClock& clock) {
+        if (c.timedOut == nullptr)
+            return true;
+        if (!WaitForPhase(c.timedOut))
+            return false;
+        clock.Hurry();
+        return true;
+    }
+    // The engine's box of a failure: the last one shown, without an owner; none for none.
+    ::testing::AssertionResult EngineBox(const FailureCase& c) const {
+        const auto boxes = op.Boxes();
+        if (c.lastBox == nullptr)
+            return boxes.empty() ? ::testing::AssertionSuccess()
+                                 : ::testing::AssertionFailure() << "box " << boxes[0].text;
+        if (boxes.empty() || boxes.back().text != c.lastBox || boxes.back().owner != kNoWindow)
+            return ::testing::AssertionFailure() << "expected the box " << c.lastBox;
+        return ::testing::AssertionSuccess();
+    }
+
     // Waits until the activity popup shows a phase ("Erasing", "Programming" ...).
     bool WaitForPhase(const std::string& word) const {
         return op.WaitUntil([&] {
@@ -304,6 +389,9 @@ protected:
     static void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
         WriteFile(path, std::string(bytes.begin(), bytes.end()));
     }
+
+    // Off where the renderer runs threads of its own (Qt).
+    bool m_countThreads = true;
 
 private:
     std::size_t m_threadsBefore = 0;

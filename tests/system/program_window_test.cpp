@@ -18,6 +18,8 @@ protected:
     // Chooses the file type and the verify, then clicks Program with the file.
     void Program(HWND window, const std::string& path, bool srecord, bool verify,
                  const char* address = "") {
+        // A box that the window owned gives it back once its thread has seen the answer.
+        ASSERT_TRUE(op.WaitUntil([&] { return op.IsEnabled(window); }));
         ASSERT_TRUE(op.Click(window, srecord ? IDC_PROGRAM_SRECORD : IDC_PROGRAM_BINARY));
         ASSERT_TRUE(op.Sync(window));
         if (!srecord) {
@@ -252,24 +254,6 @@ TEST_F(ProgramTest, KeysLoadedAtOpenAndWrittenAtClose) {
     EXPECT_EQ(Settings(), "wiggler p&e\r\nprogram_verify yes\r\nprogram_srecord_select no\r\n");
 }
 
-enum class Setup {
-    None,
-    EraseOnly,
-    TestFolder,
-    NeverProgramming,
-    EraseFailsOnBoard,
-    ProgramFailsOnBoard
-};
-
-struct FailureCase {
-    const char* name;
-    Setup setup;
-    const char* folder;
-    const char* lastBox;              // the engine's box, the last one shown; null for none
-    std::vector<std::string> lines{}; // after the block-count line, before the closing line
-    const char* timedOut = nullptr;   // the phase that times out ("Erasing", "Programming")
-};
-
 const FailureCase kFailures[] = {
     {"NoEraseAlgorithm",
      Setup::None,
@@ -347,49 +331,21 @@ const FailureCase kFailures[] = {
      {"ERROR: Programming ended with result code 0x00000600."}},
 };
 
-class ProgramFailureTest : public ProgramTest, public ::testing::WithParamInterface<FailureCase> {
-protected:
-    void Prepare(const FailureCase& c) {
-        if (c.setup == Setup::TestFolder) {
-            UseTestAlgorithms(c.folder);
-            return;
-        }
-        if (c.setup == Setup::None)
-            return;
-        UseAlgorithms();
-        if (c.setup != Setup::EraseOnly && c.setup != Setup::NeverProgramming)
-            return;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
-            if (entry.path().filename().string().starts_with("program_"))
-                std::filesystem::remove(entry.path());
-        if (c.setup == Setup::NeverProgramming)
-            for (const auto& entry : std::filesystem::directory_iterator(
-                     std::filesystem::path(FLASHER_ALGO_TEST_DIR) / "never-exits"))
-                if (entry.path().filename().string().starts_with("program_"))
-                    std::filesystem::copy_file(entry.path(),
-                                               Path(entry.path().filename().string()));
-    }
-};
+class ProgramFailureTest : public ProgramTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ProgramFailureTest, EngineBoxThenTheTableLineNoVerifyAndTheWindowCloses) {
     const FailureCase& c = GetParam();
-    Prepare(c);
+    PrepareFailure(c);
     const std::string image = SrecCatImage("image.s19");
-    HurryingClock clock;
+    HurryingClock& clock = HurryingClock::Shared();
     const testsupport::ClockScope clockScope(&clock);
     const HWND main = Start();
     ASSERT_NE(main, kNoWindow);
-    if (c.setup == Setup::EraseFailsOnBoard)
-        vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::EraseFails));
-    if (c.setup == Setup::ProgramFailsOnBoard)
-        vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(vrksim::Fault::ProgramFails));
+    SetFailureFaults(c);
     const HWND window = Open(main, IDC_MAIN_PROGRAM_FLASH, IDD_PROGRAM);
     ASSERT_NE(window, kNoWindow);
     Program(window, image, true, true);
-    if (c.timedOut != nullptr) {
-        ASSERT_TRUE(WaitForPhase(c.timedOut));
-        clock.Hurry();
-    }
+    ASSERT_TRUE(LetTimeOut(c, clock));
     ASSERT_TRUE(WaitForEnd(main, window, c.lines.size() + 3));
     vrksim::TheBoard().SetFaults(0);
     std::vector<std::string> expected = {
@@ -397,14 +353,7 @@ TEST_P(ProgramFailureTest, EngineBoxThenTheTableLineNoVerifyAndTheWindowCloses) 
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     expected.push_back("Program window closed.");
     EXPECT_THAT(Activity(main), ElementsAreArray(expected));
-    const auto boxes = op.Boxes();
-    if (c.lastBox == nullptr) {
-        EXPECT_TRUE(boxes.empty());
-    } else {
-        ASSERT_FALSE(boxes.empty());
-        EXPECT_EQ(boxes.back().text, c.lastBox);
-        EXPECT_EQ(boxes.back().owner, kNoWindow);
-    }
+    EXPECT_TRUE(EngineBox(c));
     CloseProgram(main);
 }
 
@@ -436,6 +385,46 @@ TEST_F(ProgramTest, BinaryFileFailuresNeverReadAsSuccess) {
     EXPECT_THAT(BoxTexts(), ElementsAre("Program failed! Terminating."));
     CloseProgram(main);
 }
+
+class ProgramLinkLossTest : public ProgramTest, public ::testing::WithParamInterface<CableCase> {};
+
+// A cable that stops answering half way through the erase and program: the engine's box, an
+// error line, no success line, no verify, no times. The first, healthy run gives the TCK count
+// of the operation; the board then loses the cable half way through the same run.
+TEST_P(ProgramLinkLossTest, CableLostHalfWayShowsNoSuccessLine) {
+    UseAlgorithms();
+    const std::string image = SrecCatImage("image.s19");
+    HWND main = Start(GetParam().radio);
+    ASSERT_NE(main, kNoWindow);
+    HWND window = Open(main, IDC_MAIN_PROGRAM_FLASH, IDD_PROGRAM);
+    ASSERT_NE(window, kNoWindow);
+    const std::uint64_t before = vrksim::TheBoard().Count().tck;
+    Program(window, image, true, false);
+    ASSERT_TRUE(WaitForEnd(main, window, 4 + 4));
+    const std::uint64_t after = vrksim::TheBoard().Count().tck;
+    CloseProgram(main);
+
+    vrksim::BoardConfig lost;
+    lost.faults = static_cast<std::uint32_t>(vrksim::Fault::TdoStuckHigh);
+    lost.faultsAfterTck = before + (after - before) / 2;
+    vrksim::TheBoard().Reset(lost);
+    op.Reset();
+    main = Start(GetParam().radio);
+    ASSERT_NE(main, kNoWindow);
+    window = Open(main, IDC_MAIN_PROGRAM_FLASH, IDD_PROGRAM);
+    ASSERT_NE(window, kNoWindow);
+    Program(window, image, true, true);
+    ASSERT_TRUE(WaitForEnd(main, window, 4));
+    EXPECT_THAT(Activity(main),
+                ElementsAre("Program window opened.",
+                            "S-record file 'image.s19' parsed into 3 contiguous blocks.",
+                            "ERROR: Programming ended with result code 0x50000000.",
+                            "Program window closed."));
+    EXPECT_THAT(BoxTexts(), ElementsAre("ERROR: The target stopped answering."));
+    CloseProgram(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, ProgramLinkLossTest, ::testing::ValuesIn(kCables), CableName);
 
 // The engine's box has no owner, so the window takes clicks while it is open; a second
 // Program click then starts nothing, not even a file dialog.

@@ -16,6 +16,8 @@ using ::testing::IsEmpty;
 class VerifyTest : public OperationTest {
 protected:
     void Verify(HWND window, const std::string& path, bool srecord, const char* address = "") {
+        // A box that the window owned gives it back once its thread has seen the answer.
+        ASSERT_TRUE(op.WaitUntil([&] { return op.IsEnabled(window); }));
         ASSERT_TRUE(op.Click(window, srecord ? IDC_VERIFY_SRECORD : IDC_VERIFY_BINARY));
         ASSERT_TRUE(op.Sync(window));
         if (!srecord) {
