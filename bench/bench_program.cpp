@@ -281,6 +281,7 @@ std::optional<double> RunProgramWindow(Cable cable, const std::string& folder,
     }
     program.join();
     hSettingsFile.Close();
+    pActivityList = nullptr; // the main window's list has gone with it
     if (!seconds)
         return Failed(CableName(cable), "programming through the window failed");
     return seconds;
@@ -381,20 +382,24 @@ int main() {
     WriteSrecFile(folder + "/bench.s19", data);
     res::InstallResources();
 
+    // The engine-level runs first (they report into no activity list), then the runs through
+    // the window, which leave the window layer running.
+    std::vector<std::optional<double>> engine;
+    for (const Cable cable : kCables)
+        engine.push_back(RunCable(cable, data));
     bool ok = true;
-    for (const Cable cable : kCables) {
-        const std::optional<double> engine = RunCable(cable, data);
-        strStartupDir = FLASHER_ALGO_DIR;
+    for (std::size_t i = 0; i < std::size(kCables); ++i) {
+        const Cable cable = kCables[i];
         const std::optional<double> window =
-            engine ? RunProgramWindow(cable, folder, folder + "/bench.s19") : std::nullopt;
-        strStartupDir = FLASHER_ALGO_DIR;
-        if (!engine || !window) {
+            engine[i] ? RunProgramWindow(cable, folder, folder + "/bench.s19") : std::nullopt;
+        if (!engine[i] || !window) {
             ok = false;
             continue;
         }
         std::printf("%-10s  Program window (S-record file, verify on) wall %.2f s  "
                     "window / engine %.2f\n",
-                    CableName(cable), *window, *window / *engine);
+                    CableName(cable), *window, *window / *engine[i]);
+        std::fflush(stdout);
     }
     std::error_code error;
     std::filesystem::remove_all(folder, error);
