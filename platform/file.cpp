@@ -145,11 +145,12 @@ bool File::SetEndOfFile() {
     return pos >= 0 && ::ftruncate(m_fd, pos) == 0;
 }
 
-void File::Close() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+bool File::Close() {
+    if (m_fd < 0)
+        return true;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    return closed;
 }
 
 std::optional<std::uint64_t> FileSize(const std::string& path) {

@@ -44,7 +44,8 @@ public:
     std::optional<std::uint64_t> Tell() const;
     // Cuts the file at the current position.
     bool SetEndOfFile();
-    void Close();
+    // False when the system reports that the file's data could not be kept.
+    bool Close();
 
 private:
     explicit File(int fd) : m_fd(fd) {}

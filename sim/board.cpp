@@ -512,6 +512,14 @@ void Board::Impl::StartNexusAccess() {
     }
     rwcs |= nexus::kDone;
     rwd = ReadNexus(nexus::kRwd);
+    if (plan->unit == 8)
+        ++counters.nexusReadBursts;
+    else if (plan->unit == 4)
+        ++counters.nexusReadWords;
+    else if (plan->unit == 2)
+        ++counters.nexusReadHalfwords;
+    else
+        ++counters.nexusReadBytes;
 }
 
 void Board::Impl::FinishNexusWrite() {

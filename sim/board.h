@@ -57,6 +57,11 @@ struct Counters {
     std::uint64_t instructions = 0;    // core instructions executed
     std::uint64_t flashPrograms = 0;   // doublewords programmed
     std::uint64_t flashErases = 0;     // erase operations
+    // Nexus reads that completed, by access size (a burst: doublewords).
+    std::uint64_t nexusReadBursts = 0;
+    std::uint64_t nexusReadWords = 0;
+    std::uint64_t nexusReadHalfwords = 0;
+    std::uint64_t nexusReadBytes = 0;
 };
 
 class Board {

@@ -1,17 +1,62 @@
-// The Erase dialog (template IDD_ERASE). Placeholder: the window opens and closes; its operation
-// is not built yet.
+// The Erase dialog (template IDD_ERASE): erases all of the part's flash, or the flash blocks
+// that an address range touches, with a progress thread timing the erase. It closes itself
+// after every erase that reached the engine and keeps its choice and range in the settings
+// file.
 #pragma once
 
 #include "platform/dialog.h"
 #include "res/resource.h"
+#include "ui/settings.h"
 
+#include <cstdint>
+#include <span>
+#include <string>
+
+class CFlashLayout;
 class CFlashProgrammer;
 class CTargetDescription;
+
+// The window's keys: erase_all, erase_start, erase_end.
+std::span<const SettingKey> EraseKeys();
+
+// Block-select masks (bit k selects block k of the layout's low, mid or high space).
+struct EraseMasks {
+    std::uint32_t low = 0;
+    std::uint32_t mid = 0;
+    std::uint32_t high = 0;
+};
+
+// The masks of "Erase all" for a part code and its layout.
+EraseMasks EraseAllMasks(std::int32_t partCode, const CFlashLayout& layout);
+
+// What the activity list (and, when there is one, the box) says about an erase result.
+struct EraseReport {
+    std::string box; // empty: no box
+    std::string line;
+};
+// range: the range branch, with its start and inclusive end address.
+EraseReport EraseResultReport(int result, bool range, std::uint32_t start, std::uint32_t end);
 
 class CEraseDlg : public CDialog {
 public:
     CEraseDlg(CWnd* parent, CFlashProgrammer* programmer, CTargetDescription* target);
 
+    const MessageMap* GetMessageMap() const override;
+    BOOL OnInitDialog() override;
+
     CFlashProgrammer* m_pProgrammer;
+    std::uint32_t m_dwLowMask = 0;
+    std::uint32_t m_dwMidMask = 0;
+    std::uint32_t m_dwHighMask = 0;
     CTargetDescription* m_pTarget;
+
+protected:
+    void OnDestroy();
+    void OnErase();
+    void OnEditFocus();
+    void OnEraseAll();
+
+private:
+    // An erase is running (its engine box has no owner, so the dialog takes clicks meanwhile).
+    bool m_bErasing = false;
 };

@@ -20,6 +20,7 @@
 #include "ui/scriptctrldlg.h"
 #include "ui/settings.h"
 #include "ui/targetconfigdlg.h"
+#include "ui/uithread.h"
 #include "ui/uploaddlg.h"
 #include "ui/verifydlg.h"
 
@@ -170,6 +171,8 @@ HICON CFlasherDlg::OnQueryDragIcon() {
 }
 
 void CFlasherDlg::OnDestroy() {
+    // A progress thread that ends later must find no list: this one goes with the window.
+    WithdrawActivityList();
     CDialog::OnDestroy();
     delete m_pProgrammer;
     CloseTarget(); // the layout, then the P&E port

@@ -7,6 +7,7 @@
 #include "ui/activitydlg.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 double dParseTime = 0.0;
@@ -49,11 +50,30 @@ const std::array<Phase, 5> kPhases{{
      "Upload performed in %d minutes and %0.1f seconds.", "Upload performed in %0.1f seconds."},
 }};
 
+// The index of a timed kind in kPhases, -1 for another kind.
+int PhaseIndex(int kind) {
+    for (std::size_t i = 0; i < kPhases.size(); ++i)
+        if (kPhases[i].kind == kind)
+            return static_cast<int>(i);
+    return -1;
+}
+
 const Phase* FindPhase(int kind) {
-    for (const Phase& phase : kPhases)
-        if (phase.kind == kind)
-            return &phase;
-    return nullptr;
+    const int index = PhaseIndex(kind);
+    return index < 0 ? nullptr : &kPhases[static_cast<std::size_t>(index)];
+}
+
+// Guards the shared timing globals, which an ending thread may still write while the next
+// operation's thread starts.
+std::mutex& TimingStateMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Guards the progress threads' use of pActivityList against its withdrawal.
+std::mutex& ActivityListMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 // A time as it is shown: rounded to the tenth of a second exactly as "%0.1f" shows it, then split
@@ -69,10 +89,6 @@ ShownTime ShowTime(double t) {
     const double rounded = std::strtod(platform::Format("%0.1f", t).c_str(), nullptr);
     return {rounded, static_cast<int>(rounded / 60.0),
             CUIThread::SecondsWithinMinute(rounded, 60.0)};
-}
-
-void ComputeTotalTime() {
-    dTotalTime = dVerifyTime + dEraseTime + dProgramTime + dUploadTime + dParseTime;
 }
 
 } // namespace
@@ -103,13 +119,30 @@ CUIThread::~CUIThread() {
 BOOL CUIThread::InitInstance() {
     for (std::size_t i = 0; i < m_aBitmap.size(); ++i)
         m_aBitmap[i].LoadBitmap(kActivityBitmaps[i]);
-    for (const Phase& phase : kPhases) {
-        *phase.time = 0.0;
-        *phase.timed = 0;
-    }
-    dTotalTime = 0.0;
-    nTimedPhases = 0;
+    // This operation's timing starts from nothing; the globals show it from now on.
+    m_timing = Timing{};
+    PublishTiming();
     return TRUE;
+}
+
+double CUIThread::TotalTime() const {
+    // verify + erase + program + upload + parse
+    double total = 0.0;
+    for (int kind :
+         {OPERATION_VERIFY, OPERATION_ERASE, OPERATION_PROGRAM, OPERATION_UPLOAD, OPERATION_PARSE})
+        total += m_timing.times[static_cast<std::size_t>(PhaseIndex(kind))];
+    return total;
+}
+
+void CUIThread::PublishTiming() {
+    const std::lock_guard lock(TimingStateMutex());
+    for (std::size_t i = 0; i < kPhases.size(); ++i) {
+        *kPhases[i].time = m_timing.times[i];
+        *kPhases[i].timed = m_timing.timed[i] ? 1 : 0;
+    }
+    dTotalTime = TotalTime();
+    nTimedPhases = m_timing.timedPhases;
+    bOperationFinished = m_timing.finished ? 1 : 0;
 }
 
 const MessageMap* CUIThread::GetMessageMap() const {
@@ -134,7 +167,8 @@ void CUIThread::WaitTick(std::uint32_t milliseconds) {
 void CUIThread::OnStartOperation(WPARAM kind, LPARAM) {
     m_pActivityDlg = new CActivityDlg(nullptr);
     m_pActivityDlg->m_ppOwnerPointer = &m_pActivityDlg;
-    bOperationFinished = 0;
+    m_timing.finished = false;
+    PublishTiming();
     if (static_cast<int>(kind) == OPERATION_PENDING)
         return;
     if (m_pActivityDlg != nullptr)
@@ -143,7 +177,7 @@ void CUIThread::OnStartOperation(WPARAM kind, LPARAM) {
 }
 
 void CUIThread::OnNextOperation(WPARAM kind, LPARAM) {
-    if (bOperationFinished)
+    if (m_timing.finished)
         return;
     if (m_pActivityDlg != nullptr)
         m_pActivityDlg->ShowWindow(SW_SHOWNORMAL);
@@ -155,9 +189,10 @@ void CUIThread::OnFinish(WPARAM code, LPARAM) {
 }
 
 void CUIThread::TimePhase(int kind) {
-    if (const Phase* phase = FindPhase(kind)) {
-        *phase->timed = 1;
-        ++nTimedPhases;
+    if (const int index = PhaseIndex(kind); index >= 0) {
+        m_timing.timed[static_cast<std::size_t>(index)] = true;
+        ++m_timing.timedPhases;
+        PublishTiming();
     }
     const std::uint64_t t0 = platform::ProcessMilliseconds();
     int dots = 0;
@@ -179,8 +214,10 @@ bool CUIThread::TimingPass(int kind, double elapsed, int dots) {
     const Phase* phase = FindPhase(kind);
     SetText(&CActivityDlg::m_editActivity, std::string(phase ? phase->word : "") +
                                                std::string(static_cast<std::size_t>(dots), '.'));
-    if (phase != nullptr)
-        *phase->time = elapsed;
+    if (phase != nullptr) {
+        m_timing.times[static_cast<std::size_t>(PhaseIndex(kind))] = elapsed;
+        PublishTiming();
+    }
 
     if (kind == OPERATION_ERASE && elapsed > kEraseTimeLimit) {
         bEraseTimeout = true;
@@ -198,8 +235,7 @@ bool CUIThread::TimingPass(int kind, double elapsed, int dots) {
     SetText(&CActivityDlg::m_editMinutes,
             phaseTime.total >= 60.0 ? platform::Format("%d min", phaseTime.minutes) : "");
 
-    ComputeTotalTime();
-    const ShownTime total = ShowTime(dTotalTime);
+    const ShownTime total = ShowTime(TotalTime());
     SetText(&CActivityDlg::m_editTotalSeconds, platform::Format("%0.1f sec", total.seconds));
     if (total.total >= 60.0)
         SetText(&CActivityDlg::m_editTotalMinutes, platform::Format("%d min", total.minutes));
@@ -207,21 +243,30 @@ bool CUIThread::TimingPass(int kind, double elapsed, int dots) {
 }
 
 void CUIThread::Finish(int code) {
-    ComputeTotalTime();
-    if (code == FINISH_SUCCESS && !bOperationFinished && pActivityList != nullptr) {
-        for (const Phase& phase : kPhases)
-            if (*phase.timed)
-                pActivityList->AddString(PhaseTimeLine(phase.kind, *phase.time));
-        if (nTimedPhases > 1 && !bEraseTimeout && !bProgramTimeout)
-            pActivityList->AddString(TotalTimeLine(dTotalTime));
-        ScrollActivityList();
-    }
-    if (bOperationFinished)
+    // This thread's own timing: a thread started for the next operation meanwhile does not
+    // change what this one logs.
+    if (code == FINISH_SUCCESS && !m_timing.finished)
+        WriteTimeLines();
+    if (m_timing.finished)
         return;
     delete m_pActivityDlg;
     m_pActivityDlg = nullptr;
-    bOperationFinished = 1;
+    m_timing.finished = true;
+    PublishTiming();
     platform::PostQuitMessage(0);
+}
+
+void CUIThread::WriteTimeLines() const {
+    // The main window withdraws the list when it goes; it cannot go while lines are written.
+    const std::lock_guard lock(ActivityListMutex());
+    if (pActivityList == nullptr)
+        return;
+    for (std::size_t i = 0; i < kPhases.size(); ++i)
+        if (m_timing.timed[i])
+            pActivityList->AddString(PhaseTimeLine(kPhases[i].kind, m_timing.times[i]));
+    if (m_timing.timedPhases > 1 && !bEraseTimeout && !bProgramTimeout)
+        pActivityList->AddString(TotalTimeLine(TotalTime()));
+    ScrollActivityList();
 }
 
 void CUIThread::SetText(CEdit CActivityDlg::*field, std::string_view text) {
@@ -236,4 +281,9 @@ platform::ThreadId StartProgressThread() {
         return 0;
     }
     return thread->m_nThreadID;
+}
+
+void WithdrawActivityList() {
+    const std::lock_guard lock(ActivityListMutex());
+    pActivityList = nullptr;
 }

@@ -13,8 +13,9 @@
 
 class CActivityDlg;
 
-// Timing state of the running operation, shared by all progress threads (only one operation
-// runs at a time) and touched only by the progress thread.
+// Timing state of the latest operation, as its progress thread publishes it. Each thread
+// times and logs from its own copy, so a thread that is still ending is not disturbed by the
+// next operation's thread, which starts these again from zero.
 extern double dParseTime;
 extern double dEraseTime;
 extern double dProgramTime;
@@ -58,18 +59,38 @@ protected:
     void OnNextOperation(WPARAM kind, LPARAM);
 
 private:
+    // The timing of this thread's operation.
+    struct Timing {
+        std::array<double, 5> times{}; // in the order of the lines on success
+        std::array<bool, 5> timed{};
+        std::int8_t timedPhases = 0;
+        bool finished = false;
+    };
+
+    // verify + erase + program + upload + parse
+    double TotalTime() const;
+    // Copies the timing into the shared globals.
+    void PublishTiming();
+    // The phase times and the total, on success.
+    void WriteTimeLines() const;
     void TimePhase(int kind);
     // One refresh of the popup; false when the phase has timed out and the thread finished.
     bool TimingPass(int kind, double elapsed, int dots);
     void Finish(int code);
     // Replaces the text of one of the popup's edits, while the popup exists.
     void SetText(CEdit CActivityDlg::*field, std::string_view text);
+
+    Timing m_timing;
 };
 
 // Creates a progress thread and starts it; returns its identifier, to which the operation
 // posts its messages (0 when the thread could not be started). The thread object deletes
 // itself when its thread ends, so only the identifier may be used afterwards.
 platform::ThreadId StartProgressThread();
+
+// Takes the activity list away from the progress threads (and everyone) for good: the main
+// window's list is going. A thread that is writing its lines finishes them first.
+void WithdrawActivityList();
 
 // Texts of the time lines, as written on success.
 std::string PhaseTimeLine(int kind, double seconds);

@@ -418,4 +418,45 @@ TEST_F(ProgressThreadTest, NextPhaseShowsItsOwnWordAndClearsTheMinutesUnderAMinu
                                                 "Total time is 1 minutes and 1.5 seconds."));
 }
 
+// ---- Handing over to the next operation ----
+
+TEST_F(ProgressThreadTest, ASuccessAfterTheListWasWithdrawnAddsNothing) {
+    Start();
+    m_clock.Script({0, 2000});
+    m_clock.onTick = [&](int) {
+        // The main window goes while the operation still runs.
+        WithdrawActivityList();
+        Post(WM_FINISH_OPERATION, FINISH_SUCCESS);
+    };
+    Post(WM_START_OPERATION, OPERATION_UPLOAD);
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(pActivityList, nullptr);
+    EXPECT_THAT(m_activity.Lines(), IsEmpty());
+}
+
+// The next operation's thread starts (and sets the shared timing to zero) while the earlier
+// one has its finish still to handle: the earlier one logs its own times all the same.
+TEST_F(ProgressThreadTest, ANewThreadDoesNotChangeWhatAnEndingOneLogs) {
+    Start();
+    m_clock.Script({0, 5000});
+    CUIThread* next = nullptr;
+    platform::ThreadHandle nextHandle;
+    m_clock.onTick = [&](int) {
+        next = new CUIThread;
+        ASSERT_TRUE(next->CreateThread());
+        nextHandle = next->m_hThread;
+        const platform::ThreadId nextId = next->m_nThreadID;
+        std::atomic<bool> running{false};
+        platform::PostThreadTask(nextId, [&] { running = true; });
+        ASSERT_TRUE(m_operator.WaitUntil([&] { return running.load(); }));
+        EXPECT_DOUBLE_EQ(dEraseTime, 0.0); // the new thread has started from zero
+        Post(WM_FINISH_OPERATION, FINISH_SUCCESS);
+        platform::PostThreadMessage(nextId, WM_FINISH_OPERATION, FINISH_ABORT, 0);
+    };
+    Post(WM_START_OPERATION, OPERATION_ERASE);
+    ASSERT_TRUE(Ended());
+    ASSERT_TRUE(m_operator.WaitUntil([&] { return nextHandle && nextHandle->Finished(); }));
+    EXPECT_THAT(m_activity.Lines(), ElementsAre("Erase performed in 5.0 seconds."));
+}
+
 } // namespace

@@ -1,0 +1,126 @@
+// Reads 2 MiB back the way the Upload window does and blank-checks 2 MiB, on the default part
+// (VRK8124, all 2 MiB usable) over each of the three cables, through the stand-in cable
+// libraries and the simulated board, with the built blank-check algorithm. Prints one line
+// per cable and operation: TCK clocks, USB transactions (P&E USB) and wall seconds.
+//
+// The upload's bytes are checked against the board's flash, and its burst count against the
+// read loop (an aligned range goes wholly in bursts); the blank check must find the erased
+// flash blank. The run fails otherwise.
+#include "engine/flashlayout.h"
+#include "engine/flashprogrammer.h"
+#include "engine/startupdir.h"
+#include "engine/targetdescription.h"
+#include "platform/msgbox.h"
+#include "sim/board.h"
+#include "target/cable.h"
+#include "target/unitppcnexus.h"
+#include "ui/uploaddlg.h"
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr Cable kCables[] = {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb};
+constexpr std::uint32_t kBytes = 0x200000;
+
+void Open(CFlashProgrammer& engine, Cable cable) {
+    SelectCable(cable);
+    if (cable == Cable::Macraigor)
+        engine.OpenMacraigorCable();
+    else
+        engine.OpenPeCable(cable == Cable::PeUsb);
+}
+
+void Close() {
+    if (bPeDLLLoaded != 0 && IsPeCable(SelectedCable()))
+        ptClosePort();
+    SelectCable(Cable::None);
+}
+
+bool Connect(CFlashProgrammer& engine) {
+    engine.MoveTapToIdle();
+    const std::int32_t code = PartCodeFromIdcode(engine.GetDeviceId());
+    BuildFlashLayout(code == 0 ? PART_VRK8124 : code);
+    ClearKnownBlankMarks(*pFlashLayout);
+    std::uint32_t idcode = 0;
+    return engine.Connect(&idcode) == CONNECT_OK;
+}
+
+bool Fail(Cable cable, const char* what) {
+    std::fprintf(stderr, "%s: %s\n", CableName(cable), what);
+    return false;
+}
+
+// Runs an operation and prints its figures.
+template <class Operation> void Measure(Cable cable, const char* name, Operation operation) {
+    vrksim::Board& board = vrksim::TheBoard();
+    board.ResetCounters();
+    const auto start = std::chrono::steady_clock::now();
+    operation();
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const vrksim::Counters counters = board.Count();
+    const std::string transactions =
+        cable == Cable::PeUsb ? std::to_string(counters.usbTransactions) : std::string("-");
+    std::printf("%-10s  %-18s  TCK %llu  USB transactions %s  wall %.2f s\n", CableName(cable),
+                name, static_cast<unsigned long long>(counters.tck), transactions.c_str(),
+                seconds.count());
+}
+
+bool RunCable(Cable cable, const std::vector<std::uint8_t>& flash) {
+    vrksim::Board& board = vrksim::TheBoard();
+    board.Reset(vrksim::BoardConfig{});
+    board.WriteMemory(0, flash);
+    CTargetDescription target;
+    CFlashProgrammer engine(&target);
+    Open(engine, cable);
+    if (!Connect(engine))
+        return Fail(cable, "connect failed");
+
+    std::vector<std::uint8_t> uploaded;
+    uploaded.reserve(kBytes);
+    UploadOutcome outcome;
+    Measure(cable, "upload 2 MiB", [&] {
+        outcome = ReadRangeForUpload(engine, 0, kBytes - 1, [&](std::span<const std::uint8_t> b) {
+            uploaded.insert(uploaded.end(), b.begin(), b.end());
+            return true;
+        });
+    });
+    const std::uint64_t bursts = board.Count().nexusReadBursts;
+
+    board.WriteMemory(0, std::vector<std::uint8_t>(kBytes, 0xFF));
+    int blank = -1;
+    Measure(cable, "blank check 2 MiB", [&] { blank = engine.BlankCheck(0, kBytes); });
+
+    Close();
+    FreeFlashLayout(pFlashLayout);
+    pFlashLayout = nullptr;
+    if (outcome.failedReads != 0 || uploaded != flash)
+        return Fail(cable, "the upload differs from the flash");
+    if (bursts != kBytes / 32)
+        return Fail(cable, "the upload did not read in bursts only");
+    if (blank != ALG_OK)
+        return Fail(cable, "the erased flash did not check blank");
+    return true;
+}
+
+} // namespace
+
+int main() {
+    platform::SetMessageBoxPresenter([](const platform::MessageBoxRequest& box) {
+        std::fprintf(stderr, "message box: %s\n", box.text.c_str());
+        return platform::IDOK;
+    });
+    strStartupDir = FLASHER_ALGO_DIR;
+    std::vector<std::uint8_t> flash(kBytes);
+    std::mt19937 random(2024);
+    for (auto& b : flash)
+        b = static_cast<std::uint8_t>(random());
+
+    bool ok = true;
+    for (const Cable cable : kCables)
+        ok = RunCable(cable, flash) && ok;
+    return ok ? 0 : 1;
+}
