@@ -8,12 +8,12 @@
 // flash blank. The run fails otherwise.
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
+#include "engine/identification.h"
 #include "engine/startupdir.h"
 #include "engine/targetdescription.h"
 #include "platform/msgbox.h"
 #include "sim/board.h"
 #include "target/cable.h"
-#include "target/unitppcnexus.h"
 #include "ui/uploaddlg.h"
 
 #include <chrono>
@@ -25,29 +25,6 @@ namespace {
 
 constexpr Cable kCables[] = {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb};
 constexpr std::uint32_t kBytes = 0x200000;
-
-void Open(CFlashProgrammer& engine, Cable cable) {
-    SelectCable(cable);
-    if (cable == Cable::Macraigor)
-        engine.OpenMacraigorCable();
-    else
-        engine.OpenPeCable(cable == Cable::PeUsb);
-}
-
-void Close() {
-    if (bPeDLLLoaded != 0 && IsPeCable(SelectedCable()))
-        ptClosePort();
-    SelectCable(Cable::None);
-}
-
-bool Connect(CFlashProgrammer& engine) {
-    engine.MoveTapToIdle();
-    const std::int32_t code = PartCodeFromIdcode(engine.GetDeviceId());
-    BuildFlashLayout(code == 0 ? PART_VRK8124 : code);
-    ClearKnownBlankMarks(*pFlashLayout);
-    std::uint32_t idcode = 0;
-    return engine.Connect(&idcode) == CONNECT_OK;
-}
 
 bool Fail(Cable cable, const char* what) {
     std::fprintf(stderr, "%s: %s\n", CableName(cable), what);
@@ -75,8 +52,10 @@ bool RunCable(Cable cable, const std::vector<std::uint8_t>& flash) {
     board.WriteMemory(0, flash);
     CTargetDescription target;
     CFlashProgrammer engine(&target);
-    Open(engine, cable);
-    if (!Connect(engine))
+    SelectCable(cable);
+    OpenSelectedCable(engine);
+    std::uint32_t idcode = 0;
+    if (IdentifyAndConnect(engine, &idcode) != CONNECT_OK)
         return Fail(cable, "connect failed");
 
     std::vector<std::uint8_t> uploaded;
@@ -94,9 +73,8 @@ bool RunCable(Cable cable, const std::vector<std::uint8_t>& flash) {
     int blank = -1;
     Measure(cable, "blank check 2 MiB", [&] { blank = engine.BlankCheck(0, kBytes); });
 
-    Close();
-    FreeFlashLayout(pFlashLayout);
-    pFlashLayout = nullptr;
+    CloseTarget();
+    SelectCable(Cable::None);
     if (outcome.failedReads != 0 || uploaded != flash)
         return Fail(cable, "the upload differs from the flash");
     if (bursts != kBytes / 32)

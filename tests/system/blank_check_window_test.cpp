@@ -166,8 +166,7 @@ constexpr BlankResultCase kBlankResults[] = {
      "ERROR: The blank check failed with result code 0x500."},
 };
 
-class BlankResultTest : public WindowTest,
-                        public ::testing::WithParamInterface<BlankResultCase> {};
+class BlankResultTest : public WindowTest, public ::testing::WithParamInterface<BlankResultCase> {};
 
 TEST_P(BlankResultTest, ResultGivesItsBoxAndLine) {
     const BlankResultCase& c = GetParam();

@@ -260,8 +260,7 @@ constexpr EraseResultCase kEraseResults[] = {
     {"UnknownCode", "0xABCD", false, nullptr, "ERROR: The erase failed with result code 0xABCD."},
 };
 
-class EraseResultTest : public WindowTest,
-                        public ::testing::WithParamInterface<EraseResultCase> {};
+class EraseResultTest : public WindowTest, public ::testing::WithParamInterface<EraseResultCase> {};
 
 TEST_P(EraseResultTest, FailureGivesItsBoxAndLineAndNoTime) {
     const EraseResultCase& c = GetParam();

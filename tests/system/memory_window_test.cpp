@@ -134,8 +134,7 @@ struct CloseCase {
     bool escape; // Escape instead of the Close button
 };
 
-class MemoryWindowCloseTest : public WindowTest,
-                              public ::testing::WithParamInterface<CloseCase> {};
+class MemoryWindowCloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(MemoryWindowCloseTest, ClosingRunsTheClosingStepsOnceAndANewClickOpensAFreshWindow) {
     const HWND main = Start(0);
