@@ -3,6 +3,7 @@
 #include "platform/format.h"
 #include "platform/msgbox.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -67,19 +68,23 @@ CSrecData::~CSrecData() = default;
 
 bool CSrecData::Parse(const std::string& path, bool* pbTerminated) {
     *pbTerminated = true;
+    m_blocks.clear();
+    m_openBlock.reset();
+    m_pCurrentBlock = nullptr;
+    m_nBlocks = 0;
     m_file = platform::File::OpenExistingForRead(path);
     if (!m_file) {
         platform::WarningBox(platform::Format("Error opening s-record file: '%s'!", path.c_str()));
         return false;
     }
-    m_readBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);
+    if (!m_readBuffer) // kept for a later parse into the same image
+        m_readBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadChunk);
     m_readPos = m_readEnd = 0;
     m_dataUsed = 0;
 
     const bool ok = ParseRecords(pbTerminated);
 
     m_file.reset();
-    m_readBuffer.reset();
     return ok;
 }
 
@@ -184,7 +189,21 @@ CSrecData::RecordResult CSrecData::CheckChecksum(unsigned sum) {
 
 bool CSrecData::ReadHexBytes(std::uint8_t* out, std::size_t n, unsigned* sum) {
     unsigned total = *sum;
-    for (std::size_t i = 0; i < n; ++i) {
+    // The digits that lie in the read buffer are decoded straight from it. A byte 0xFF stops
+    // this loop; the byte-wise loop below then meets it and reports it.
+    const std::size_t buffered = std::min(n, (m_readEnd - m_readPos) / 2);
+    const std::uint8_t* text = m_readBuffer.get() + m_readPos;
+    std::size_t i = 0;
+    for (; i < buffered; ++i, text += 2) {
+        const std::uint8_t high = text[0];
+        const std::uint8_t low = text[1];
+        if (high == kInvalidByte || low == kInvalidByte)
+            break;
+        out[i] = static_cast<std::uint8_t>((kHexValue[high] << 4) | kHexValue[low]);
+        total += out[i];
+    }
+    m_readPos += 2 * i;
+    for (; i < n; ++i) {
         if (ReadHexByte(&out[i]) != ReadResult::Ok) {
             platform::WarningBox(kInvalidRecord);
             return false;

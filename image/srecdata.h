@@ -38,7 +38,8 @@ public:
     CSrecData(const CSrecData&) = delete;
     CSrecData& operator=(const CSrecData&) = delete;
 
-    // Reads the file at path. *pbTerminated tells whether an S7/S8/S9 record ended it.
+    // Reads the file at path. *pbTerminated tells whether an S7/S8/S9 record ended it. The
+    // image is emptied first, so one image can read file after file (the fuzzer does).
     bool Parse(const std::string& path, bool* pbTerminated);
 
     CSrecBlock* m_pCurrentBlock = nullptr;             // the open block, not yet listed
