@@ -5,6 +5,7 @@
 #include "platform/queue.h"
 #include "platform/winmgr.h"
 
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -66,6 +67,15 @@ BOOL GetExitCodeThread(const platform::ThreadHandle& thread, std::uint32_t* exit
     *exitCode = thread->ExitCode();
     return TRUE;
 }
+
+namespace {
+
+std::mutex& EndedThreadsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
 
 CWinThread::CWinThread() = default;
 
@@ -136,6 +146,13 @@ void CWinThread::ThreadMain(const std::shared_ptr<StartGate>& gate) {
     // From here on the thread counts as ended: posts to it are refused.
     platform::detail::CloseCurrentQueue();
     handle->Finish(static_cast<std::uint32_t>(exitCode));
+    // The last thing the thread does: whoever takes this lock after seeing the thread gone
+    // also sees everything it did.
+    const std::lock_guard lock(EndedThreadsMutex());
+}
+
+void CWinThread::SyncWithEndedThreads() {
+    const std::lock_guard lock(EndedThreadsMutex());
 }
 
 BOOL CWinThread::InitInstance() {

@@ -63,13 +63,6 @@ const Phase* FindPhase(int kind) {
     return index < 0 ? nullptr : &kPhases[static_cast<std::size_t>(index)];
 }
 
-// Guards the shared timing globals, which an ending thread may still write while the next
-// operation's thread starts.
-std::mutex& TimingStateMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 // Guards the progress threads' use of pActivityList against its withdrawal.
 std::mutex& ActivityListMutex() {
     static std::mutex mutex;
@@ -92,6 +85,11 @@ ShownTime ShowTime(double t) {
 }
 
 } // namespace
+
+std::mutex& TimingStateMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 std::string PhaseTimeLine(int kind, double seconds) {
     const Phase* phase = FindPhase(kind);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 
 class CActivityDlg;
 
@@ -29,6 +30,9 @@ extern std::uint8_t bVerifyTimed;
 extern std::uint8_t bUploadTimed;
 extern std::int8_t nTimedPhases; // start and next messages that carried a timed kind
 extern int bOperationFinished;   // set by the first finish, cleared by a start
+// Guards the timing state above, which an ending thread may still write while the next
+// operation's thread starts.
+std::mutex& TimingStateMutex();
 
 // The limits beyond which a phase has timed out, in seconds.
 inline constexpr double kEraseTimeLimit = 600.0;

@@ -25,6 +25,9 @@ public:
           m_timed{bParseTimed, bEraseTimed, bProgramTimed, bVerifyTimed, bUploadTimed},
           m_timedPhases(nTimedPhases), m_operationFinished(bOperationFinished) {}
     ~UiGlobalsGuard() {
+        // Under the progress threads' own lock: the last one to end wrote the timing state
+        // under it.
+        const std::lock_guard lock(TimingStateMutex());
         hSettingsFile.Close();
         hSettingsFile = std::move(m_settingsFile);
         bMemoryWindowOpen = m_memoryWindowOpen;

@@ -181,6 +181,10 @@ protected:
     void SetUp() override {
         SystemTest::SetUp();
         op.Reset();
+        // A sanitizer starts a background thread of its own when the process first creates a
+        // thread; have that happen before the count, so that it is not taken for a progress
+        // thread still running.
+        std::thread([] {}).join();
         m_threadsBefore = ThreadCount();
     }
     // Every progress thread that the test started has ended: each operation posted it a
@@ -207,6 +211,7 @@ protected:
         for (std::filesystem::directory_iterator it("/proc/self/task", error), end;
              !error && it != end; it.increment(error))
             ++count;
+        CWinThread::SyncWithEndedThreads();
         return count;
     }
     // Copies the flash-algorithm files of a folder into the start-up folder.
