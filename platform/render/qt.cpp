@@ -832,6 +832,11 @@ private:
             inOrder.push_back(widget);
         }
         ArrangeForReaders(mirror, models, ToQt(dialog.text));
+        // A group box only frames: like the platform's, it takes no click of the controls
+        // that lie inside its frame but were made after it.
+        for (QWidget* widget : inOrder)
+            if (qobject_cast<QGroupBox*>(widget))
+                widget->lower();
         for (std::size_t i = 1; i < inOrder.size(); ++i)
             QWidget::setTabOrder(inOrder[i - 1], inOrder[i]);
         // Every widget of the mirror, the parts of lists included, passes the filter, so a
