@@ -42,6 +42,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -768,6 +769,11 @@ private:
             return;
         }
         if (!window->isVisible()) {
+            // An owned window stays above its owner, as on the platform.
+            if (QWidget* owner = WindowOf(dialog.parent)) {
+                window->winId();
+                window->windowHandle()->setTransientParent(owner->windowHandle());
+            }
             Place(mirror, dialog);
             window->show();
             if (QGuiApplication::platformName() != QLatin1String("offscreen"))
