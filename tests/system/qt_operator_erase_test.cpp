@@ -1,17 +1,18 @@
-// The Erase window in Qt's windows: a mouse click on an address edit reaches that edit, though
-// the edits lie inside the "Range" group box.
+// The Erase window in Qt's windows: it stays above the main window that owns it, and a mouse
+// click on an address edit reaches that edit, though the edits lie inside the "Range" group box.
 #include "platform/render/qt.h"
 #include "platform/renderer.h"
 #include "tests/system/system_fixture.h"
 
 #include <QWidget>
+#include <QWindow>
 
 namespace systemtest {
 namespace {
 
 class QtEraseWindowTest : private QtProgramLayer, public SystemTest {};
 
-TEST_F(QtEraseWindowTest, AClickOnAnAddressEditInsideTheGroupBoxReachesTheEdit) {
+TEST_F(QtEraseWindowTest, StaysAboveItsOwnerAndAClickOnAnAddressEditReachesTheEdit) {
     ASSERT_EQ(platform::CurrentRenderer()->Name(), "qt");
     StartProgram();
     const HWND config = op.WaitForDialog(IDD_TARGET_CONFIGURATION);
@@ -40,6 +41,14 @@ TEST_F(QtEraseWindowTest, AClickOnAnAddressEditInsideTheGroupBoxReachesTheEdit) 
         }));
         EXPECT_TRUE(reached) << id;
     }
+    bool owned = false;
+    platform::render::RunOnQtGui([&] {
+        QWidget* window = platform::render::QtMirrorControl(erase, IDC_ERASE_START)->window();
+        QWidget* owner = platform::render::QtMirrorControl(main, IDC_MAIN_ERASE_FLASH)->window();
+        owned = window->windowHandle() != nullptr &&
+                window->windowHandle()->transientParent() == owner->windowHandle();
+    });
+    EXPECT_TRUE(owned);
     ASSERT_TRUE(op.PressEscape(erase));
     ASSERT_TRUE(op.WaitUntilGone(erase));
     CloseProgram(main);
