@@ -29,22 +29,15 @@ constexpr WindowCase kWindows[] = {
     {"Fill", Window::Fill},
 };
 
-struct LossCase {
-    const char* name;
-    vrksim::Fault fault;
-};
-
-constexpr LossCase kLosses[] = {
-    {"TdoStuckHigh", vrksim::Fault::TdoStuckHigh},
-    {"TdoStuckLow", vrksim::Fault::TdoStuckLow},
-};
+// The cable's TDO stuck at one level: a line that reads all ones or all zeros.
+constexpr vrksim::Fault kLosses[] = {vrksim::Fault::TdoStuckHigh, vrksim::Fault::TdoStuckLow};
 
 // Where the loss falls, in quarters of the healthy run.
 constexpr int kQuarters[] = {0, 2, 3};
 
 class WindowLinkLossTest
     : public OperationTest,
-      public ::testing::WithParamInterface<std::tuple<CableCase, WindowCase, LossCase, int>> {
+      public ::testing::WithParamInterface<std::tuple<CableCase, WindowCase, vrksim::Fault, int>> {
 protected:
     // The board's TCK count at the click and once the window has gone; what the program showed.
     struct Run {
@@ -112,7 +105,7 @@ TEST_P(WindowLinkLossTest, CableLostGivesAnErrorAndNoSuccess) {
     ASSERT_GT(healthy.endTck, healthy.startTck);
 
     vrksim::BoardConfig config;
-    config.faults = static_cast<std::uint32_t>(loss.fault);
+    config.faults = static_cast<std::uint32_t>(loss);
     config.faultsAfterTck =
         healthy.startTck + (healthy.endTck - healthy.startTck) * static_cast<unsigned>(quarter) / 4;
     vrksim::TheBoard().Reset(config);
@@ -133,16 +126,16 @@ TEST_P(WindowLinkLossTest, CableLostGivesAnErrorAndNoSuccess) {
         << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, WindowLinkLossTest,
-                         ::testing::Combine(::testing::ValuesIn(kCables),
-                                            ::testing::ValuesIn(kWindows),
-                                            ::testing::ValuesIn(kLosses),
-                                            ::testing::ValuesIn(kQuarters)),
-                         [](const auto& p) {
-                             return std::string(std::get<0>(p.param).name) +
-                                    std::get<1>(p.param).name + std::get<2>(p.param).name +
-                                    std::to_string(std::get<3>(p.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Operations, WindowLinkLossTest,
+    ::testing::Combine(::testing::ValuesIn(kCables), ::testing::ValuesIn(kWindows),
+                       ::testing::ValuesIn(kLosses), ::testing::ValuesIn(kQuarters)),
+    [](const auto& p) {
+        return std::string(std::get<0>(p.param).name) + std::get<1>(p.param).name +
+               (std::get<2>(p.param) == vrksim::Fault::TdoStuckHigh ? "TdoStuckHigh"
+                                                                    : "TdoStuckLow") +
+               std::to_string(std::get<3>(p.param));
+    });
 
 } // namespace
 } // namespace systemtest
