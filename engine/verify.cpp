@@ -110,6 +110,8 @@ public:
                                                 start, end - 1));
             return;
         }
+        if (length == 0)
+            return; // an empty file compares nothing: never a passed verify
         m_verified = true;
         m_blockRows = 0;
         m_block = index;

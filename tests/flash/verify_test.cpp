@@ -374,6 +374,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "No verify performed for fill."}}),
     [](const auto& c) { return std::string(c.param.name); });
 
+TEST_F(VerifyTest, EmptyBinaryInsideTheFlashVerifiesNothing) {
+    BinaryImage image(0x1000, {});
+    EXPECT_EQ(Verify(image.Image(), IMAGE_BINARY, "empty.bin"), 0);
+    EXPECT_EQ(activity.Lines(),
+              (std::vector<std::string>{"No verify performed for binary file: empty.bin"}));
+    EXPECT_TRUE(ReadsIn(Trace()).empty());
+}
+
 TEST_F(VerifyTest, PassedLinesOfEachKind) {
     BinaryImage image(0x1000, Pattern(16, 5));
     Store(image, 0x1000);
