@@ -6,8 +6,10 @@
 #include "target/debugport.h"
 #include "test_clock.h"
 #include "tests/support/clock_scope.h"
+#include "tests/support/special_files.h"
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -99,6 +101,41 @@ TEST_F(RunAlgorithmTest, MissingFileFailsWithoutTouchingTheTarget) {
                                        "/blank_check_k3ma_3.2.2.out.mot'!"});
     EXPECT_TRUE(Trace().empty());
 }
+
+// An algorithm file that is no regular file (a FIFO nobody writes to, a link to a device)
+// fails to load as it is opened, with the open's box, instead of waiting for a writer or
+// reading for ever.
+struct NotAFileCase {
+    const char* name;
+    std::string (*make)(const std::string& path);
+};
+void PrintTo(const NotAFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AlgorithmNotAFile : public RunAlgorithmTest,
+                          public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(AlgorithmNotAFile, FailsToLoadWithoutWaitingOrTouchingTheTarget) {
+    const std::string path = algorithms.Path() + "/erase_k3ma_3.2.2.out.mot";
+    std::filesystem::remove(path);
+    GetParam().make(path);
+    harness.ClearLog();
+    int loaded = ALGORITHM_LOADED;
+    EXPECT_TRUE(
+        testsupport::EndsPromptly([&] { loaded = engine.LoadAlgorithm(ALGORITHM_ERASE); }, {path}));
+    EXPECT_EQ(loaded, ALGORITHM_LOAD_FAILED);
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"Error opening s-record file: '" + path + "'!"});
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(engine.m_pAlgorithmImage, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AlgorithmNotAFile,
+                         ::testing::Values(NotAFileCase{"Fifo", testsupport::MakeFifo},
+                                           NotAFileCase{"LinkToDevZero",
+                                                        testsupport::MakeLinkToZero}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(RunAlgorithmTest, BadChecksumFailsWithoutTouchingTheTarget) {
     std::ofstream(algorithms.Path() + "/program_k3ma_3.2.2.out.mot") << "S30900002000AABBCCDD00\n";
