@@ -146,13 +146,16 @@ check_program() {
 check_pictures() {
   need Xvfb openbox
   start_display
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  # A window mapped while openbox is still starting may never be managed nor shown (its
+  # name on the root window comes too early to tell): openbox runs the startup command once
+  # it has started.
+  openbox --sm-disable --startup "touch $work/wm-ready" >"$work/openbox.log" 2>&1 &
   pids+=("$!")
-  # The window manager has taken over once it has set its own name on the root window.
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
+  for _ in $(seq 1 200); do
+    [ -e "$work/wm-ready" ] && break
     sleep 0.1
   done
+  [ -e "$work/wm-ready" ] || fail "openbox did not start"
   QT_QPA_PLATFORM=xcb FLASHER_RENDERER=qt XDG_RUNTIME_DIR="$work" timeout 120 "$@"
 }
 

@@ -14,9 +14,13 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,27 +41,32 @@ protected:
     // Waits until the window shows with its frame (a window manager frames a captioned window
     // a moment after it is mapped), then saves the screen's picture of the frame's area.
     bool SaveFramed(const std::function<QWidget*()>& find, const std::string& name) {
-        bool framed = false;
+        const bool managed = QGuiApplication::platformName() == QLatin1String("xcb");
+        std::optional<QMargins> frame;
         op.WaitUntil([&] {
+            WId id = 0;
             RunOnQtGui([&] {
                 QWidget* window = find();
-                framed = window && window->isVisible() &&
-                         (QGuiApplication::platformName() != QLatin1String("xcb") ||
-                          (window->windowFlags() & Qt::FramelessWindowHint) ||
-                          window->frameGeometry() != window->geometry());
+                if (window && window->isVisible() && window->windowHandle() &&
+                    window->windowHandle()->isExposed())
+                    id = window->winId();
+                if (id != 0 && (!managed || (window->windowFlags() & Qt::FramelessWindowHint)))
+                    frame = QMargins();
             });
-            return framed;
+            if (id != 0 && !frame)
+                frame = FrameExtents(id);
+            return frame.has_value();
         });
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (managed)
             std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the frame is drawn
         bool saved = false;
         RunOnQtGui([&] {
             QWidget* window = find();
             if (!window)
                 return;
-            const QRect frame = window->frameGeometry();
-            QPixmap picture = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
-                                                           frame.height());
+            const QRect area = window->geometry().marginsAdded(frame.value_or(QMargins()));
+            QPixmap picture =
+                window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
             if (picture.isNull()) // a platform that cannot read its screen back
                 picture = window->grab();
             const std::string path = std::string(FLASHER_SCREENSHOT_DIR) + "/" +
@@ -66,6 +75,27 @@ protected:
         });
         return saved;
     }
+
+    // The frame that the window manager has put around an X window, as it states it on the
+    // window (_NET_FRAME_EXTENTS); nothing before it has framed the window. Qt's own
+    // frameGeometry() can keep a measure taken before the frame had its size.
+    static std::optional<QMargins> FrameExtents(WId id) {
+        const std::string command =
+            "xprop -id " + std::to_string(id) + " _NET_FRAME_EXTENTS 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return std::nullopt;
+        char line[256] = {};
+        const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+        ::pclose(pipe);
+        int left = 0, right = 0, top = 0, bottom = 0;
+        const char* values = read ? std::strchr(line, '=') : nullptr;
+        if (!values || std::sscanf(values, "= %d, %d, %d, %d", &left, &right, &top, &bottom) != 4 ||
+            top <= 0)
+            return std::nullopt;
+        return QMargins(left, top, right, bottom);
+    }
+
     bool SaveDialog(HWND dialog, const std::string& name) {
         return SaveFramed([dialog] { return platform::render::QtMirror(dialog); }, name);
     }
