@@ -66,7 +66,7 @@ TEST_P(TapOperations, SelectDebugModuleLoadsInstruction0x11AndLeavesItQueued) {
 }
 
 TEST_P(TapOperations, WithNoCableSelectedNothingIsShiftedAndConnectFindsNoDevice) {
-    bMacraigorWiggler = bPeWigglerParallel = bPeWigglerUsb = 0;
+    SelectCable(Cable::None);
     engine.MoveTapToIdle();
     EXPECT_EQ(engine.GetDeviceId(), 0u);
     engine.SelectDebugModule();

@@ -266,7 +266,7 @@ TEST_P(MemoryAccess, BurstWriteFlushesOnlyItsEighthWordAndOnlyWhenAsked) {
 }
 
 TEST_P(MemoryAccess, WithNoCableSelectedEveryReadFailsAndNothingIsShifted) {
-    bMacraigorWiggler = bPeWigglerParallel = bPeWigglerUsb = 0;
+    SelectCable(Cable::None);
     for (std::uint8_t access : {ACCESS_NEXUS, ACCESS_CPU}) {
         std::int32_t status = 0;
         EXPECT_EQ(engine.ReadWord(kSram, &status, access), 0u);
