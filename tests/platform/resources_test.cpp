@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <set>
 
 using platform::ControlClass;
@@ -37,6 +38,11 @@ struct TemplateCase {
     bool systemMenu;
     bool toolWindow;
 };
+void PrintTo(const TemplateCase& c, std::ostream* os) {
+    *os << c.id;
+    if (*c.caption)
+        *os << ' ' << c.caption;
+}
 
 class DialogTemplates : public ::testing::TestWithParam<TemplateCase> {};
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,9 @@ struct BadLine {
     const char* line;
     const char* reason; // part of the error text after the line number
 };
+void PrintTo(const BadLine& c, std::ostream* os) {
+    *os << c.line;
+}
 
 class BadLineTest : public ::testing::TestWithParam<BadLine> {};
 
@@ -248,6 +252,9 @@ struct Geometry {
     std::uint32_t sram;
     std::uint32_t shadowStart;
 };
+void PrintTo(const Geometry& c, std::ostream* os) {
+    *os << "VRK" << std::hex << c.part << " rev " << std::dec << unsigned{c.revision};
+}
 
 class GeometryTest : public ::testing::TestWithParam<Geometry> {};
 

@@ -4,6 +4,7 @@
 #include "tests/sim/snippets.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
 #include <utility>
 #include <vector>
@@ -43,6 +44,9 @@ struct Case {
     const char* snippet;
     std::vector<std::pair<unsigned, std::uint32_t>> gprs;
 };
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.snippet;
+}
 
 class SnippetTest : public CoreTest, public ::testing::WithParamInterface<Case> {};
 
@@ -245,6 +249,9 @@ struct InterruptCase {
     std::uint32_t srr0;   // offset from the code
     std::uint32_t esr;
 };
+void PrintTo(const InterruptCase& c, std::ostream* os) {
+    *os << c.snippet;
+}
 
 class InterruptTest : public CoreTest, public ::testing::WithParamInterface<InterruptCase> {};
 
@@ -286,6 +293,9 @@ struct UserCase {
     unsigned index; // word of privileged.S
     bool privileged;
 };
+void PrintTo(const UserCase& c, std::ostream* os) {
+    *os << "word " << c.index;
+}
 
 class UserModeTest : public CoreTest, public ::testing::WithParamInterface<UserCase> {};
 

@@ -4,6 +4,7 @@
 #include "tests/sim/snippets.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -214,6 +215,9 @@ struct JumpCase {
     std::uint32_t absolute;
     bool links;
 };
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << "word " << c.index;
+}
 
 class JumpTest : public ExecTest, public ::testing::WithParamInterface<JumpCase> {};
 
@@ -369,6 +373,9 @@ struct FlashRun {
     std::uint32_t faults;
     std::uint32_t result;
 };
+void PrintTo(const FlashRun& c, std::ostream* os) {
+    *os << "faults " << c.faults;
+}
 
 class FlashFromCoreTest : public ExecTest, public ::testing::WithParamInterface<FlashRun> {};
 

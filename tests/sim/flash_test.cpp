@@ -3,6 +3,7 @@
 #include "tests/sim/jtag_driver.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -110,6 +111,9 @@ struct EraseCase {
     std::uint32_t first; // first byte of the block erased
     std::uint32_t size;
 };
+void PrintTo(const EraseCase& c, std::ostream* os) {
+    *os << "LMSR " << std::hex << c.lmsr << " HSR " << c.hsr << std::dec;
+}
 
 class EraseTest : public FlashTest, public ::testing::WithParamInterface<EraseCase> {};
 
@@ -306,6 +310,9 @@ struct FaultCase {
     bool eraseGood;
     bool programGood;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << "faults " << static_cast<std::uint32_t>(c.fault);
+}
 
 class FlashFaultTest : public FlashTest, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -367,6 +374,9 @@ struct KindCase {
     std::uint8_t revision;
     std::uint32_t kind;
 };
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << "VRK" << std::hex << c.part << " rev " << std::dec << unsigned{c.revision};
+}
 
 class ModuleKindTest : public FlashTest, public ::testing::WithParamInterface<KindCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -24,6 +25,9 @@ struct PartId {
     std::uint8_t revision;
     std::uint32_t idcode;
 };
+void PrintTo(const PartId& c, std::ostream* os) {
+    *os << "VRK" << std::hex << c.part << " rev " << std::dec << unsigned{c.revision};
+}
 
 class IdcodeTest : public ::testing::TestWithParam<PartId> {};
 
@@ -96,6 +100,9 @@ struct TapPath {
     const char* state;
     const char* tms;
 };
+void PrintTo(const TapPath& c, std::ostream* os) {
+    *os << c.state;
+}
 
 class TapStateTest : public JtagTest, public ::testing::WithParamInterface<TapPath> {};
 

@@ -2,6 +2,7 @@
 #include "tests/sim/jtag_driver.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -73,6 +74,9 @@ struct NarrowCase {
     std::uint32_t write; // RWCS of the write
     std::uint32_t bytes; // count x size
 };
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << "RWCS " << std::hex << c.read << std::dec;
+}
 
 class NexusNarrowTest : public NexusTest, public ::testing::WithParamInterface<NarrowCase> {};
 
@@ -121,6 +125,9 @@ struct BadAccess {
     std::uint32_t address;
     std::uint32_t rwcs;
 };
+void PrintTo(const BadAccess& c, std::ostream* os) {
+    *os << "address " << std::hex << c.address << " RWCS " << c.rwcs << std::dec;
+}
 
 class NexusErrorTest : public NexusTest, public ::testing::WithParamInterface<BadAccess> {};
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -124,6 +125,9 @@ struct FirstSetCase {
     std::uint16_t code;
     std::int32_t speed;
 };
+void PrintTo(const FirstSetCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JtagioFirstSet : public Jtagio, public ::testing::WithParamInterface<FirstSetCase> {};
 
@@ -159,6 +163,9 @@ struct SecondSetCase {
     std::uint16_t port;
     std::uint16_t interface;
 };
+void PrintTo(const SecondSetCase& c, std::ostream* os) {
+    *os << "code " << std::hex << c.code << std::dec << ' ' << c.path;
+}
 
 class JtagioSecondSet : public Jtagio, public ::testing::WithParamInterface<SecondSetCase> {};
 
@@ -205,6 +212,9 @@ struct EnvCase {
     const char* dll; // null: unset
     const char* file;
 };
+void PrintTo(const EnvCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JtagioEnvironment : public Jtagio, public ::testing::WithParamInterface<EnvCase> {};
 

@@ -2,6 +2,7 @@
 // the recording fake of unitppcnexus.
 #include "target/debugport.h"
 #include "target/pe_backend.h"
+#include "tests/engine/cables.h"
 #include "tests/fakes/fake_control.h"
 #include "tests/target/target_test_support.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -394,6 +396,9 @@ struct QueueCase {
     std::function<void(CDebugPort&)> call;
     std::size_t processings;
 };
+void PrintTo(const QueueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PeUsbQueue : public PeUsb, public ::testing::WithParamInterface<QueueCase> {};
 

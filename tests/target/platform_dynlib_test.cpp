@@ -4,6 +4,7 @@
 #include "tests/target/target_test_support.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -13,6 +14,9 @@ struct NameCase {
     const char* windows;
     const char* native;
 };
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class NativeName : public ::testing::TestWithParam<NameCase> {};
 
