@@ -6,6 +6,7 @@
 #include "tests/system/operation_fixture.h"
 
 #include <gmock/gmock.h>
+#include <ostream>
 
 namespace systemtest {
 namespace {
@@ -15,6 +16,9 @@ struct RangeCase {
     std::uint32_t start;
     std::uint32_t end; // inclusive
 };
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr RangeCase kRanges[] = {
     {"OneByteOverChunk", 0x1, 0x8001},   {"TwoChunksUnaligned", 0x3, 0x10002},

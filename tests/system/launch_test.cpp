@@ -7,6 +7,7 @@
 #include "tests/system/system_fixture.h"
 
 #include <gmock/gmock.h>
+#include <ostream>
 
 namespace systemtest {
 namespace {
@@ -19,6 +20,9 @@ struct ButtonCase {
     int templateId;
     const char* openingLine;
 };
+void PrintTo(const ButtonCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr ButtonCase kButtons[] = {
     {"ProgramFlash", IDC_MAIN_PROGRAM_FLASH, IDD_PROGRAM, "Program window opened."},
@@ -56,6 +60,9 @@ struct LinkFailure {
     const char* box;
     const char* line;
 };
+void PrintTo(const LinkFailure& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr LinkFailure kLinkFailures[] = {
     {"NoDevice", vrksim::Fault::TdoStuckHigh, "Could not establish communication with device!",

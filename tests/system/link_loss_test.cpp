@@ -4,6 +4,7 @@
 #include "tests/system/window_fixture.h"
 
 #include <gmock/gmock.h>
+#include <ostream>
 
 namespace systemtest {
 namespace {
@@ -19,6 +20,9 @@ struct OperationCase {
     int templateId;
     const char* success; // part of the line that reports success
 };
+void PrintTo(const OperationCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr OperationCase kOperations[] = {
     {"Erase", IDC_MAIN_ERASE_FLASH, IDD_ERASE, "Erased all of the flash."},
@@ -30,6 +34,9 @@ struct LossCase {
     const char* name;
     vrksim::Fault fault;
 };
+void PrintTo(const LossCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr LossCase kLosses[] = {
     {"TdoStuckHigh", vrksim::Fault::TdoStuckHigh},

@@ -6,6 +6,7 @@
 #include "tests/system/window_fixture.h"
 
 #include <gmock/gmock.h>
+#include <ostream>
 
 namespace systemtest {
 namespace {
@@ -133,6 +134,9 @@ struct CloseCase {
     const char* name;
     bool escape; // Escape instead of the Close button
 };
+void PrintTo(const CloseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MemoryWindowCloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -197,6 +201,9 @@ struct SizeKeyCase {
     const char* settings;
     int checked;
 };
+void PrintTo(const SizeKeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MemoryWindowKeysTest : public WindowTest,
                              public ::testing::WithParamInterface<SizeKeyCase> {};

@@ -6,6 +6,16 @@
 #include "tests/system/operation_fixture.h"
 
 #include <gmock/gmock.h>
+#include <ostream>
+
+namespace vrksim {
+// The two losses this test schedules, by name in the test list.
+inline void PrintTo(Fault fault, std::ostream* out) {
+    *out << (fault == Fault::TdoStuckHigh  ? "TdoStuckHigh"
+             : fault == Fault::TdoStuckLow ? "TdoStuckLow"
+                                           : "other fault");
+}
+} // namespace vrksim
 
 namespace systemtest {
 namespace {
@@ -22,6 +32,9 @@ struct WindowCase {
     const char* name;
     Window window;
 };
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr WindowCase kWindows[] = {
     {"Program", Window::Program},
