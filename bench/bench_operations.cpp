@@ -6,6 +6,7 @@
 // The upload's bytes are checked against the board's flash, and its burst count against the
 // read loop (an aligned range goes wholly in bursts); the blank check must find the erased
 // flash blank. The run fails otherwise.
+#include "bench/bench_setup.h"
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
 #include "engine/identification.h"
@@ -18,7 +19,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 namespace {
@@ -87,15 +87,8 @@ bool RunCable(Cable cable, const std::vector<std::uint8_t>& flash) {
 } // namespace
 
 int main() {
-    platform::SetMessageBoxPresenter([](const platform::MessageBoxRequest& box) {
-        std::fprintf(stderr, "message box: %s\n", box.text.c_str());
-        return platform::IDOK;
-    });
-    strStartupDir = FLASHER_ALGO_DIR;
-    std::vector<std::uint8_t> flash(kBytes);
-    std::mt19937 random(2024);
-    for (auto& b : flash)
-        b = static_cast<std::uint8_t>(random());
+    bench::StartWithAlgorithms(FLASHER_ALGO_DIR);
+    const std::vector<std::uint8_t> flash = bench::BenchData(kBytes);
 
     bool ok = true;
     for (const Cable cable : kCables)

@@ -48,6 +48,7 @@
 // S-record file of the data (S3 records of 32 bytes) and "Verify after program.", and the time
 // from the Program click until the window has closed (parse, erase, program, verify and the
 // window's own work) is set against the engine-level time as a ratio.
+#include "bench/bench_setup.h"
 #include "engine/activitylist.h"
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
@@ -72,7 +73,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -360,15 +360,8 @@ std::optional<double> RunCable(Cable cable, std::vector<std::uint8_t>& data) {
 } // namespace
 
 int main() {
-    platform::SetMessageBoxPresenter([](const platform::MessageBoxRequest& box) {
-        std::fprintf(stderr, "message box: %s\n", box.text.c_str());
-        return platform::IDOK;
-    });
-    strStartupDir = FLASHER_ALGO_DIR;
-    std::vector<std::uint8_t> data(kImageBytes);
-    std::mt19937 random(2024);
-    for (auto& b : data)
-        b = static_cast<std::uint8_t>(random());
+    bench::StartWithAlgorithms(FLASHER_ALGO_DIR);
+    std::vector<std::uint8_t> data = bench::BenchData(kImageBytes);
 
     // The window run's start-up folder: the algorithms and the image file.
     char pattern[] = "/tmp/bench-program-XXXXXX";
