@@ -6,7 +6,7 @@
 #include "target/debugport.h"
 #include "test_clock.h"
 #include "tests/support/clock_scope.h"
-#include "tests/support/special_files.h"
+#include "tests/support/nonregular_files.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "image/srecdata.h"
 #include "image_test_support.h"
 #include "platform/file.h"
-#include "tests/support/special_files.h"
+#include "tests/support/nonregular_files.h"
 
 #include <algorithm>
 #include <cctype>

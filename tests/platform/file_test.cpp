@@ -1,5 +1,5 @@
 #include "platform/file.h"
-#include "tests/support/special_files.h"
+#include "tests/support/nonregular_files.h"
 
 #include <atomic>
 #include <cerrno>

@@ -142,9 +142,9 @@ inline void ReverseSrecBlocks(const std::string& path, bool keepTermination = tr
     WriteFile(path, text);
 }
 
-// Bytes from a fixed seed.
-inline std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 random(seed);
+// Pseudo-random bytes: the same series for the same series number on every run.
+inline std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned series) {
+    std::mt19937 random(series);
     std::vector<std::uint8_t> bytes(count);
     for (auto& byte : bytes)
         byte = static_cast<std::uint8_t>(random());
@@ -267,8 +267,9 @@ protected:
 
     // Random data in four regions: two that share a double word (2 bytes of gap), one that
     // ends on a double-word boundary and one that starts inside one. Three merged blocks.
-    std::string SrecCatImage(const std::string& name, bool terminated = true, unsigned seed = 11) {
-        WriteBytes(Path("random.bin"), RandomBytes(0x6000, seed));
+    std::string SrecCatImage(const std::string& name, bool terminated = true,
+                             unsigned series = 11) {
+        WriteBytes(Path("random.bin"), RandomBytes(0x6000, series));
         const std::string path = Path(name);
         EXPECT_TRUE(SrecCat("'" + Path("random.bin") +
                             "' -binary -crop 0 0x3FB 0x3FD 0x900 0x1000 0x1800 0x5004 0x5100 " +

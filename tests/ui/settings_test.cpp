@@ -3,7 +3,7 @@
 #include "engine/startupdir.h"
 #include "res/resource.h"
 #include "tests/support/activity_capture.h"
-#include "tests/support/special_files.h"
+#include "tests/support/nonregular_files.h"
 #include "tests/support/ui_globals.h"
 #include "ui/settings.h"
 #include "ui/targetconfigdlg.h"
