@@ -3,12 +3,16 @@
 // A parsed image lists its blocks in file order. Before an image is programmed or verified,
 // the engine checks that no two blocks overlap and merges them into a new, address-ordered
 // image in which blocks that share an 8-byte flash double word are joined, the gap between
-// them filled with 0xFF. After the merge no double word lies in two blocks.
+// them filled with 0xFF. After the merge no double word lies in two blocks. Both take
+// O(n log n) time for n blocks, so a file of millions of records is answered at once.
 #include "engine/flashprogrammer.h"
 #include "platform/msgbox.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -19,16 +23,49 @@ constexpr std::uint8_t kFillByte = 0xFF;
 constexpr const char* kMergedImageTooLarge =
     "The merged s-record image is larger than the programmer's 3 MiB buffer. Terminating...";
 
-// Two blocks [a, b) and [c, d) overlap when an end of one lies inside the other. The
-// comparisons are unsigned, as the addresses are; a block of length 0 counts as overlapping
-// a block that holds its address or ends right before it.
-bool BlocksOverlap(const CSrecBlock& i, const CSrecBlock& j) {
-    const std::uint32_t a = i.m_dwStart;
-    const std::uint32_t b = i.m_dwEnd;
-    const std::uint32_t c = j.m_dwStart;
-    const std::uint32_t d = j.m_dwEnd;
-    return (a <= c && c < b) || (a <= d - 1 && d - 1 < b) || (c <= a && a < d) ||
-           (c <= b - 1 && b - 1 < d);
+// Blocks [a, b) and [c, d) overlap when a <= c < b, a <= d - 1 < b, c <= a < d or
+// c <= b - 1 < d, all unsigned, with b - 1 and d - 1 taken modulo 2^32. Put otherwise: each
+// block has two probe addresses, its start and its end - 1, and an interval that holds the
+// addresses x with start <= x < end, none when end <= start (a block of length 0, or one whose
+// end wrapped past 0xFFFFFFFF); two blocks overlap when a probe of one lies in the interval of
+// the other. So a block of length 0 overlaps a block that holds its address or ends there, and
+// blocks that only touch do not overlap.
+//
+// The check sorts the intervals that hold addresses. If two of them intersect, the later
+// start lies in the earlier interval: an overlap. Otherwise they are disjoint, and each probe
+// lies in at most one of them, found by binary search; the pair overlaps unless that interval
+// is the probe's own block.
+struct Interval {
+    std::uint32_t start;
+    std::uint32_t end;
+    std::size_t block; // position in the image's list
+};
+
+std::vector<Interval> SortedIntervals(const std::vector<std::unique_ptr<CSrecBlock>>& blocks) {
+    std::vector<Interval> intervals;
+    intervals.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i]->m_dwStart < blocks[i]->m_dwEnd)
+            intervals.push_back({blocks[i]->m_dwStart, blocks[i]->m_dwEnd, i});
+    }
+    std::ranges::sort(intervals, {}, &Interval::start);
+    return intervals;
+}
+
+bool AnyTwoIntersect(const std::vector<Interval>& sorted) {
+    return std::ranges::adjacent_find(sorted, [](const Interval& earlier, const Interval& later) {
+               return later.start < earlier.end;
+           }) != sorted.end();
+}
+
+// Whether some interval of another block than `block` holds the address; the intervals are
+// sorted and disjoint.
+bool HeldByAnother(const std::vector<Interval>& sorted, std::uint32_t address, std::size_t block) {
+    auto after = std::ranges::upper_bound(sorted, address, {}, &Interval::start);
+    if (after == sorted.begin())
+        return false;
+    const Interval& holder = *std::prev(after);
+    return address < holder.end && holder.block != block;
 }
 
 // Block next joins block prev when it starts in the double word that holds prev's last byte.
@@ -36,15 +73,60 @@ bool JoinsPrevious(const CSrecBlock& prev, const CSrecBlock& next) {
     return (next.m_dwStart >> 3) == ((prev.m_dwEnd - 1) >> 3);
 }
 
+// The selection sort's choice at each step: the first position, among those not yet placed,
+// of the smallest start. A tree of minima over the positions answers it in O(1) and follows a
+// swap or a placed position in O(log n). Each leaf holds its block's start in the high half
+// and its position in the low half, so the smaller key is the smaller start and, among equal
+// starts, the earlier position. Positions fit 32 bits: a list of 2^32 blocks would not fit in
+// memory.
+class SmallestStartTree {
+public:
+    explicit SmallestStartTree(const std::vector<std::unique_ptr<CSrecBlock>>& blocks)
+        : m_leaves(blocks.size()), m_tree(2 * blocks.size(), kPlaced) {
+        for (std::size_t p = 0; p < m_leaves; ++p)
+            m_tree[m_leaves + p] = Key(blocks[p]->m_dwStart, p);
+        for (std::size_t node = m_leaves - 1; node > 0; --node)
+            m_tree[node] = std::min(m_tree[2 * node], m_tree[2 * node + 1]);
+    }
+
+    // The position of the smallest start among the positions not yet placed.
+    std::size_t Smallest() const { return static_cast<std::size_t>(m_tree[1] & 0xFFFFFFFFu); }
+
+    // The block at position p now starts at start.
+    void Changed(std::size_t p, std::uint32_t start) { Set(p, Key(start, p)); }
+    // Position p holds its final block and is no longer chosen.
+    void Placed(std::size_t p) { Set(p, kPlaced); }
+
+private:
+    static constexpr std::uint64_t kPlaced = ~std::uint64_t{0};
+
+    static std::uint64_t Key(std::uint32_t start, std::size_t position) {
+        return (std::uint64_t{start} << 32) | static_cast<std::uint32_t>(position);
+    }
+
+    void Set(std::size_t p, std::uint64_t key) {
+        std::size_t node = m_leaves + p;
+        m_tree[node] = key;
+        for (node /= 2; node > 0; node /= 2)
+            m_tree[node] = std::min(m_tree[2 * node], m_tree[2 * node + 1]);
+    }
+
+    std::size_t m_leaves;
+    std::vector<std::uint64_t> m_tree; // node k holds the smaller of 2k and 2k + 1; leaves last
+};
+
 } // namespace
 
 int CFlashProgrammer::CheckOverlap(CSrecData* image) {
     const auto& blocks = image->m_blocks;
+    const std::vector<Interval> sorted = SortedIntervals(blocks);
+    if (AnyTwoIntersect(sorted))
+        return OVERLAP_FOUND;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        for (std::size_t j = i + 1; j < blocks.size(); ++j) {
-            if (BlocksOverlap(*blocks[i], *blocks[j]))
-                return OVERLAP_FOUND;
-        }
+        const std::uint32_t first = blocks[i]->m_dwStart;
+        const std::uint32_t last = blocks[i]->m_dwEnd - 1;
+        if (HeldByAnother(sorted, first, i) || HeldByAnother(sorted, last, i))
+            return OVERLAP_FOUND;
     }
     return OVERLAP_NONE;
 }
@@ -68,16 +150,16 @@ CSrecData* CFlashProgrammer::MergeBlocks(CSrecData* parsed) {
         return parsed;
     }
 
-    // Selection sort by start address; a later block is taken only when its start is
-    // strictly smaller, so blocks with equal starts keep their order.
+    // Selection sort by start address: each position in turn takes the first block at or
+    // after it with the smallest start, by a swap of the two blocks' fields.
+    SmallestStartTree smallest(blocks);
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        std::size_t smallest = i;
-        for (std::size_t k = i + 1; k < n; ++k) {
-            if (blocks[k]->m_dwStart < blocks[smallest]->m_dwStart)
-                smallest = k;
+        const std::size_t chosen = smallest.Smallest();
+        if (chosen != i) {
+            SwapBlocks(blocks[chosen].get(), blocks[i].get());
+            smallest.Changed(chosen, blocks[chosen]->m_dwStart);
         }
-        if (smallest != i)
-            SwapBlocks(blocks[smallest].get(), blocks[i].get());
+        smallest.Placed(i);
     }
 
     // Count the merged blocks and the bytes they will take, fill included.

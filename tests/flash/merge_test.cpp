@@ -80,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         OverlapCase{"EmptyBlockAtEnd", {{0x1000, 0x10}, {0x1010, 0}}, OVERLAP_FOUND},
         OverlapCase{"EmptyBlockFirstAtEnd", {{0x1010, 0}, {0x1000, 0x10}}, OVERLAP_FOUND},
         OverlapCase{"EmptyBlockBeyondEnd", {{0x1000, 0x10}, {0x1011, 0}}, OVERLAP_NONE},
-        OverlapCase{"EmptyBlockAtZero", {{0x0, 0}, {0x10, 0x10}}, OVERLAP_NONE}),
+        OverlapCase{"EmptyBlockAtZero", {{0x0, 0}, {0x10, 0x10}}, OVERLAP_NONE},
+        // A block whose end wrapped past 0xFFFFFFFF is checked by its start and last address.
+        OverlapCase{
+            "WrappedLastAddressInsideLowBlock", {{0xFFFFFFF8, 0x10}, {0x4, 0x10}}, OVERLAP_FOUND},
+        OverlapCase{
+            "WrappedEndTouchesBlockAtZero", {{0xFFFFFFF0, 0x10}, {0x0, 0x10}}, OVERLAP_NONE}),
 
     [](const auto& c) { return std::string(c.param.name); });
 
@@ -227,17 +232,47 @@ TEST_F(MergeTest, MergedDataFillingTheBufferExactlyAreKept) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-// Equal starts keep their list order: a later block is taken only when its start is strictly
-// smaller. Such blocks overlap, which the dialogs refuse before any merge; joined here they
-// would need a negative gap, so the merge refuses them rather than write past its buffer.
-TEST_F(MergeTest, EqualStartsKeepTheirOrderAndOverlappingJoinsAreRefused) {
-    testsupport::BoxRecorder boxes;
-    auto image = MakeSrec({{0x2000, 2}, {0x1000, 4}, {0x1000, 2}});
-    EXPECT_EQ(engine.MergeBlocks(image.get()), nullptr);
-    EXPECT_EQ(Ranges(*image), (Ranges_t{{0x1000, 0x1004}, {0x1000, 0x1002}, {0x2000, 0x2002}}));
-    EXPECT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_TRUE(engine.m_pMergedImage->m_blocks.empty());
+// Blocks with equal starts end up in the order that the selection sort's swaps leave them:
+// a later block is taken only when its start is strictly smaller, and a swap can carry a block
+// past another with the same start. Such blocks overlap, which the dialogs refuse before any
+// merge; joined here they would need a negative gap, so the merge refuses them rather than
+// write past its buffer.
+struct EqualStartsCase {
+    const char* name;
+    std::vector<BlockSpec> blocks;
+    Ranges_t sorted;
+};
+
+void PrintTo(const EqualStartsCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class EqualStarts : public ::testing::TestWithParam<EqualStartsCase> {};
+
+TEST_P(EqualStarts, FollowTheSelectionSortAndOverlappingJoinsAreRefused) {
+    testsupport::BoxRecorder boxes;
+    CTargetDescription target;
+    CFlashProgrammer engine(&target);
+    auto image = MakeSrec(GetParam().blocks);
+    EXPECT_EQ(engine.MergeBlocks(image.get()), nullptr);
+    EXPECT_EQ(Ranges(*image), GetParam().sorted);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(engine.m_pMergedImage->m_blocks.empty());
+    delete engine.m_pMergedImage;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EqualStarts,
+    ::testing::Values(
+        // The smaller start is swapped to the front; the equal starts keep their order.
+        EqualStartsCase{"KeptInOrder",
+                        {{0x2000, 2}, {0x1000, 4}, {0x1000, 2}},
+                        {{0x1000, 0x1004}, {0x1000, 0x1002}, {0x2000, 0x2002}}},
+        // The swap to the front carries the first of the equal starts behind the second.
+        EqualStartsCase{"SwappedOutOfOrder",
+                        {{0x1000, 2}, {0x1000, 4}, {0x0800, 1}},
+                        {{0x0800, 0x0801}, {0x1000, 0x1004}, {0x1000, 0x1002}}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(MergeTest, SwapExchangesTheFourFieldsOnly) {
     CSrecBlock a;
