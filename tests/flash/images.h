@@ -25,11 +25,13 @@ inline std::vector<std::uint8_t> Pattern(std::uint32_t length, std::uint8_t firs
     return bytes;
 }
 
-// An S-record image as the reader leaves it: blocks in the given order, their bytes one after
-// the other in the image's buffer. The bytes count up from 1 across all blocks.
-inline std::unique_ptr<CSrecData> MakeSrec(const std::vector<BlockSpec>& specs) {
-    auto image = std::make_unique<CSrecData>();
-    std::uint8_t* write = image->m_pbData.get();
+// Lists the blocks in the image as the reader leaves them: in the given order, their bytes one
+// after the other in the image's buffer. The bytes count up from 1 across all blocks. The
+// image's earlier blocks are dropped, so one image can be filled again and again.
+inline void FillSrec(CSrecData& image, const std::vector<BlockSpec>& specs) {
+    image.m_blocks.clear();
+    image.m_nBlocks = 0;
+    std::uint8_t* write = image.m_pbData.get();
     std::uint8_t value = 1;
     for (const auto& spec : specs) {
         auto block = std::make_unique<CSrecBlock>();
@@ -39,9 +41,15 @@ inline std::unique_ptr<CSrecData> MakeSrec(const std::vector<BlockSpec>& specs) 
         block->m_dwEnd = spec.start + spec.length;
         for (std::uint32_t i = 0; i < spec.length; ++i)
             *write++ = value++;
-        image->m_blocks.push_back(std::move(block));
-        ++image->m_nBlocks;
+        image.m_blocks.push_back(std::move(block));
+        ++image.m_nBlocks;
     }
+}
+
+// A new S-record image filled with FillSrec.
+inline std::unique_ptr<CSrecData> MakeSrec(const std::vector<BlockSpec>& specs) {
+    auto image = std::make_unique<CSrecData>();
+    FillSrec(*image, specs);
     return image;
 }
 

@@ -17,7 +17,7 @@
 namespace {
 
 using flashtest::BlockSpec;
-using flashtest::MakeSrec;
+using flashtest::FillSrec;
 
 // The four fields of a listed block.
 struct Fields {
@@ -211,16 +211,17 @@ private:
         return specs;
     }
 
-    // Empty blocks anywhere near the others, and copies of listed blocks.
+    // Empty blocks at the edges of listed blocks, and copies of listed blocks.
     void AddEmptiesAndDuplicates(std::vector<BlockSpec>& specs) {
         if (specs.empty())
             return;
         const std::size_t extra = Chance(2) ? 0 : 1 + Below(3);
         for (std::size_t i = 0; i < extra; ++i) {
             const BlockSpec& some = specs[Below(static_cast<std::uint32_t>(specs.size()))];
-            if (Chance(2))
-                specs.push_back({some.start + some.length - 1 + Below(3), 0});
-            else
+            if (Chance(2)) {
+                const std::uint32_t edge = Chance(2) ? some.start : some.start + some.length;
+                specs.push_back({edge - 1 + Below(3), 0}); // just before, at or after it
+            } else
                 specs.push_back(some);
         }
     }
@@ -238,54 +239,82 @@ std::string Describe(const std::vector<BlockSpec>& specs) {
 
 // ---- The comparison ----
 
-void ExpectSameAsReference(const std::vector<BlockSpec>& specs) {
+// One engine and one parsed image for many lists: the image's 3 MiB buffer is made once.
+class MergeReferenceTest : public ::testing::Test {
+protected:
+    void ExpectOverlapAsReference(const std::vector<BlockSpec>& specs) {
+        FillSrec(image, specs);
+        const std::vector<Fields> before = FieldsOf(image);
+        EXPECT_EQ(engine.CheckOverlap(&image), ReferenceOverlap(before));
+        EXPECT_EQ(FieldsOf(image), before); // the image is not changed
+    }
+
+    void ExpectMergeAsReference(const std::vector<BlockSpec>& specs) {
+        FillSrec(image, specs);
+        boxes.Clear();
+        engine.m_blockSwap.CopyFrom(CSrecBlock{});
+        const ReferenceMerge expected = MergeByReference(FieldsOf(image));
+        CSrecData* result = engine.MergeBlocks(&image);
+        const std::unique_ptr<CSrecData> merged(engine.m_pMergedImage);
+        engine.m_pMergedImage = nullptr;
+
+        EXPECT_EQ(FieldsOf(image), expected.input);
+        EXPECT_EQ(engine.m_nMergedBlocks, expected.mergedBlocks);
+        const CSrecBlock& swap = engine.m_blockSwap;
+        EXPECT_EQ((Fields{swap.m_pbData, swap.m_dwStart, swap.m_dwEnd, swap.m_dwLength}),
+                  expected.swapTemporary);
+        EXPECT_EQ(boxes.Count(), expected.outcome == Outcome::Refused ? 1u : 0u);
+        switch (expected.outcome) {
+        case Outcome::InputReturned:
+            EXPECT_EQ(result, &image);
+            EXPECT_TRUE(merged->m_blocks.empty());
+            break;
+        case Outcome::Refused:
+            EXPECT_EQ(result, nullptr);
+            EXPECT_TRUE(merged->m_blocks.empty());
+            break;
+        case Outcome::Merged:
+            EXPECT_EQ(result, merged.get());
+            EXPECT_EQ(MergedBlocksOf(*merged), expected.merged);
+            break;
+        }
+    }
+
+    // Runs the expectation on the lists of seeds 0 to count - 1, up to the first that fails.
+    template <class Expectation> void ForRandomLists(std::uint32_t count, Expectation expect) {
+        for (std::uint32_t seed = 0; seed < count && !HasFailure(); ++seed) {
+            const std::vector<BlockSpec> specs = ListMaker(seed).Make();
+            SCOPED_TRACE("seed " + std::to_string(seed) + ":" + Describe(specs));
+            expect(specs);
+        }
+    }
+
+    void ExpectBothAsReference(const std::vector<BlockSpec>& specs) {
+        ExpectOverlapAsReference(specs);
+        ExpectMergeAsReference(specs);
+    }
+
     testsupport::BoxRecorder boxes;
     CTargetDescription target;
-    CFlashProgrammer engine(&target);
-    auto image = MakeSrec(specs);
-    const std::vector<Fields> before = FieldsOf(*image);
+    CFlashProgrammer engine{&target};
+    CSrecData image;
+};
 
-    EXPECT_EQ(engine.CheckOverlap(image.get()), ReferenceOverlap(before));
-    ASSERT_EQ(FieldsOf(*image), before);
+// Each merge makes a 3 MiB image, slow to allocate under the address sanitizer: the merge is
+// compared on fewer lists than the cheaper check.
+constexpr std::uint32_t kCheckedLists = 4000;
+constexpr std::uint32_t kMergedLists = 600;
 
-    const ReferenceMerge expected = MergeByReference(before);
-    CSrecData* result = engine.MergeBlocks(image.get());
-    const std::unique_ptr<CSrecData> merged(engine.m_pMergedImage);
-
-    EXPECT_EQ(FieldsOf(*image), expected.input);
-    EXPECT_EQ(engine.m_nMergedBlocks, expected.mergedBlocks);
-    const CSrecBlock& swap = engine.m_blockSwap;
-    EXPECT_EQ((Fields{swap.m_pbData, swap.m_dwStart, swap.m_dwEnd, swap.m_dwLength}),
-              expected.swapTemporary);
-    EXPECT_EQ(boxes.Count(), expected.outcome == Outcome::Refused ? 1u : 0u);
-    switch (expected.outcome) {
-    case Outcome::InputReturned:
-        EXPECT_EQ(result, image.get());
-        EXPECT_TRUE(merged->m_blocks.empty());
-        break;
-    case Outcome::Refused:
-        EXPECT_EQ(result, nullptr);
-        EXPECT_TRUE(merged->m_blocks.empty());
-        break;
-    case Outcome::Merged:
-        EXPECT_EQ(result, merged.get());
-        EXPECT_EQ(MergedBlocksOf(*merged), expected.merged);
-        break;
-    }
+TEST_F(MergeReferenceTest, RandomListsGiveTheReferencesOverlapAnswer) {
+    ForRandomLists(kCheckedLists, [this](const auto& specs) { ExpectOverlapAsReference(specs); });
 }
 
-TEST(MergeReferenceTest, RandomListsGiveTheReferencesAnswerAndMerge) {
-    for (std::uint32_t seed = 0; seed < 3000; ++seed) {
-        const std::vector<BlockSpec> specs = ListMaker(seed).Make();
-        SCOPED_TRACE("seed " + std::to_string(seed) + ":" + Describe(specs));
-        ExpectSameAsReference(specs);
-        if (HasFailure())
-            return;
-    }
+TEST_F(MergeReferenceTest, RandomListsMergeAsTheReference) {
+    ForRandomLists(kMergedLists, [this](const auto& specs) { ExpectMergeAsReference(specs); });
 }
 
 // Lists that a random draw reaches only rarely, each against the reference.
-TEST(MergeReferenceTest, ChosenListsGiveTheReferencesAnswerAndMerge) {
+TEST_F(MergeReferenceTest, ChosenListsGiveTheReferencesAnswerAndMerge) {
     const std::vector<std::vector<BlockSpec>> lists = {
         {},
         {{0x1000, 0}},
@@ -300,17 +329,17 @@ TEST(MergeReferenceTest, ChosenListsGiveTheReferencesAnswerAndMerge) {
     };
     for (const auto& specs : lists) {
         SCOPED_TRACE(Describe(specs));
-        ExpectSameAsReference(specs);
+        ExpectBothAsReference(specs);
     }
 }
 
 // A long list in descending order, as a file written from the top down gives it: the merge's
 // permutation and the joins of its neighbours, which share double words.
-TEST(MergeReferenceTest, LongDescendingListWithSharedDoubleWords) {
+TEST_F(MergeReferenceTest, LongDescendingListWithSharedDoubleWords) {
     std::vector<BlockSpec> specs;
     for (std::uint32_t i = 3000; i-- > 0;)
         specs.push_back({0x8000 + 12 * i, 12});
-    ExpectSameAsReference(specs);
+    ExpectBothAsReference(specs);
 }
 
 } // namespace
