@@ -14,10 +14,8 @@ constexpr std::array<std::uint32_t, 6> kLowBlockSizes{0x4000, 0xC000,  0xC000,
                                                       0x4000, 0x10000, 0x10000};
 constexpr std::array<std::uint32_t, 6> kLowBlockAddresses{0,       0x4000,  0x10000,
                                                           0x1C000, 0x20000, 0x30000};
-constexpr std::uint32_t kLargeBlockSize = 0x20000;
 constexpr std::uint32_t kMidStart = 0x40000;
 constexpr std::uint32_t kMidBlocks = 2;
-constexpr std::uint32_t kHighStart = 0x80000;
 
 // The row of a part code; codes outside the table get the layout of the first part, as an
 // unknown IDCODE does at identification.
@@ -72,8 +70,9 @@ CFlashLayout* BuildFlashLayout(std::int32_t partCode) {
     pFlashLayout = layout;
 
     FillSpace(layout->m_spaceLow, 0, kLowBlockSizes.size(), kLowBlockSizes.data(), 0);
-    FillSpace(layout->m_spaceMid, kMidStart, kMidBlocks, nullptr, kLargeBlockSize);
-    FillSpace(layout->m_spaceHigh, kHighStart, shape.highBlocks, nullptr, kLargeBlockSize);
+    FillSpace(layout->m_spaceMid, kMidStart, kMidBlocks, nullptr, FLASH_LARGE_BLOCK_SIZE);
+    FillSpace(layout->m_spaceHigh, FLASH_HIGH_START, shape.highBlocks, nullptr,
+              FLASH_LARGE_BLOCK_SIZE);
     FillSpace(layout->m_spaceShadow, shape.layoutShadowStart, 1, nullptr, shape.layoutShadowSize);
 
     if (shape.blockAddresses != 0) {
@@ -81,7 +80,7 @@ CFlashLayout* BuildFlashLayout(std::int32_t partCode) {
             layout->m_adwBlockAddress[k] = kLowBlockAddresses[k];
         }
         for (std::uint32_t k = 6; k < shape.blockAddresses; ++k) {
-            layout->m_adwBlockAddress[k] = kMidStart + (k - 6) * kLargeBlockSize;
+            layout->m_adwBlockAddress[k] = kMidStart + (k - 6) * FLASH_LARGE_BLOCK_SIZE;
         }
     }
     return layout;

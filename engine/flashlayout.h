@@ -5,6 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The fixed geometry of every layout: the high space starts at FLASH_HIGH_START, and the mid
+// and high spaces are made of blocks of FLASH_LARGE_BLOCK_SIZE.
+inline constexpr std::uint32_t FLASH_HIGH_START = 0x80000;
+inline constexpr std::uint32_t FLASH_LARGE_BLOCK_SIZE = 0x20000;
+
 class CFlashSpace {
 public:
     std::uint32_t m_dwStart = 0;
@@ -49,3 +54,23 @@ void SetKnownBlankMarks(CFlashSpace& space, std::uint32_t mask, std::int32_t mar
 // On a remapped layout, the number of page-map entries that Connect filled, from entry 0: two
 // per remapped 128 KiB block of the usable range. Only these carry a mapping.
 std::size_t FilledPageMapEntries(const CFlashLayout& layout);
+
+// Block-select masks, as the erase algorithm takes them: bit k selects block k of the
+// layout's low, mid or high space.
+struct BlockMasks {
+    std::uint32_t low = 0;
+    std::uint32_t mid = 0;
+    std::uint32_t high = 0;
+
+    bool Empty() const { return low == 0 && mid == 0 && high == 0; }
+    bool operator==(const BlockMasks&) const = default;
+};
+
+// The masks of "Erase all" for the target description's part code on the layout that Connect
+// completed. The VRK8124 (101) erases, on a contiguous layout, the low and mid blocks and the
+// high blocks that the shadow-row keyword marks from bit 11 down, at most as many as the
+// usable flash holds above the high space's start; on a remapped layout only the mid and high
+// blocks behind its working pages. Every other part erases every low and mid block and the
+// number of high blocks that the part table gives it; a code outside 101 to 109 erases
+// nothing.
+BlockMasks EraseAllMasks(std::int32_t partCode, const CFlashLayout& layout);

@@ -162,6 +162,21 @@ public:
     void ComputeMappedBlockMasks(std::uint32_t first, std::uint32_t last, std::uint32_t* low,
                                  std::uint32_t* mid, std::uint32_t* high);
 
+    // ---- Ranges that erase or program flash ----
+    // RANGE_VALID when CheckRange passes and the masks can select every block the range
+    // reaches: on a contiguous layout both addresses lie below the end of the high space; on
+    // a remapped one every virtual 128 KiB block from the first address's to the last's is a
+    // filled page-map entry whose physical page starts a mid or high block of the layout.
+    // Connect may set a usable size beyond the layout's flash (flash version 0x10 on a part
+    // whose high space ends lower); no mask selects a block there, so such a range is refused
+    // here instead of being reported erased or programmed.
+    std::uint32_t CheckSelectableRange(std::uint32_t first, std::uint32_t last);
+    // ORs the masks of a range into the caller's: ComputeBlockMasks on a contiguous layout,
+    // with its shadow hit; ComputeMappedBlockMasks on a remapped one, with no shadow hit.
+    // shadowHit may be null.
+    void ComputeRangeMasks(std::uint32_t first, std::uint32_t last, std::uint32_t* low,
+                           std::uint32_t* mid, std::uint32_t* high, bool* shadowHit);
+
     // ---- Identification and connect ----
     void MoveTapToIdle();
     std::uint32_t GetDeviceId();

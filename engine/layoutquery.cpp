@@ -1,8 +1,11 @@
-// The range check and the block-select masks the erase algorithm takes (bit k = block k of
-// the low, mid or high space).
+// The range checks and the block-select masks the erase algorithm takes (bit k = block k of
+// the low, mid or high space): of a range, and of erase all.
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
+#include "engine/parts.h"
+#include "engine/targetdescription.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -52,6 +55,72 @@ Classified Classify(const CFlashLayout& layout, std::uint32_t address) {
         return {AddressKind::High, BlockIndex(high, address)};
     }
     return {AddressKind::Other, 0};
+}
+
+// Mid and high blocks of the layout's block address table: entries 6 and 7 start the mid
+// blocks, entries 8 to 19 the high blocks; an entry of 0 starts none.
+constexpr std::uint32_t kFirstMidEntry = 6;
+constexpr std::uint32_t kMidEntries = 2;
+constexpr std::uint32_t kFirstHighEntry = 8;
+constexpr std::uint32_t kHighEntries = 12;
+
+// The mask bit of the mid or high block that starts at a physical address, ORed into mid or
+// high; false when no block of the table starts there.
+bool SelectBlockAt(const CFlashLayout& layout, std::uint32_t physical, std::uint32_t* mid,
+                   std::uint32_t* high) {
+    bool found = false;
+    for (std::uint32_t m = 0; m < kMidEntries; ++m) {
+        const std::uint32_t block = layout.m_adwBlockAddress[kFirstMidEntry + m];
+        if (block != 0 && block == physical) {
+            *mid |= 1u << m;
+            found = true;
+        }
+    }
+    for (std::uint32_t m = 0; m < kHighEntries; ++m) {
+        const std::uint32_t block = layout.m_adwBlockAddress[kFirstHighEntry + m];
+        if (block != 0 && block == physical) {
+            *high |= 1u << m;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// The first 64 KiB page of an address's virtual 128 KiB block.
+std::uint32_t VirtualBlockPage(std::uint32_t address) {
+    return (address >> 16) & ~1u;
+}
+
+// The mid and high blocks behind the virtual blocks from first's to last's, ORed into mid and
+// high; false when one of those virtual blocks is not mapped or maps to no block of the
+// layout's table.
+bool MappedMasks(const CFlashLayout& layout, std::uint32_t first, std::uint32_t last,
+                 std::uint32_t* mid, std::uint32_t* high) {
+    const std::size_t filled = FilledPageMapEntries(layout);
+    bool selectable = true;
+    for (std::uint32_t p = VirtualBlockPage(first); p <= VirtualBlockPage(last); p += 2) {
+        if (p >= filled) {
+            return false;
+        }
+        selectable =
+            SelectBlockAt(layout, layout.m_aPageMap[p].dwPhysical, mid, high) && selectable;
+    }
+    return selectable;
+}
+
+// The high blocks that the VRK8124's keyword marks on a contiguous layout: consecutive set bits
+// from bit 11 down, at most as many as the usable flash holds above the high space's start.
+std::uint32_t KeywordHighMask(const CFlashLayout& layout) {
+    const std::uint32_t steps =
+        layout.m_dwUsableSize > FLASH_HIGH_START
+            ? (layout.m_dwUsableSize - FLASH_HIGH_START) / FLASH_LARGE_BLOCK_SIZE
+            : 0;
+    std::uint32_t marked = 0;
+    for (int bit = 11; bit >= 0 && ((layout.m_dwShadowKeyword >> bit) & 1u) != 0; --bit) {
+        ++marked;
+    }
+    marked = std::min(marked, steps);
+    return marked == 0 ? 0 : BitRange(0, marked - 1);
 }
 
 } // namespace
@@ -119,23 +188,55 @@ void CFlashProgrammer::ComputeMappedBlockMasks(std::uint32_t first, std::uint32_
     if (pFlashLayout == nullptr) {
         return;
     }
-    const CFlashLayout& layout = *pFlashLayout;
-    const std::size_t filled = FilledPageMapEntries(layout);
-    const std::uint32_t p0 = (first >> 16) & ~1u;
-    const std::uint32_t p1 = (last >> 16) & ~1u;
-    for (std::uint32_t p = p0; p <= p1 && p < filled; p += 2) {
-        const std::uint32_t physical = layout.m_aPageMap[p].dwPhysical;
-        for (std::uint32_t m = 0; m < 2; ++m) {
-            const std::uint32_t block = layout.m_adwBlockAddress[6 + m];
-            if (block != 0 && block == physical) {
-                *mid |= 1u << m;
-            }
-        }
-        for (std::uint32_t m = 0; m < 12; ++m) {
-            const std::uint32_t block = layout.m_adwBlockAddress[8 + m];
-            if (block != 0 && block == physical) {
-                *high |= 1u << m;
-            }
-        }
+    MappedMasks(*pFlashLayout, first, last, mid, high);
+}
+
+std::uint32_t CFlashProgrammer::CheckSelectableRange(std::uint32_t first, std::uint32_t last) {
+    if (CheckRange(first, last) != RANGE_VALID) {
+        return RANGE_INVALID;
     }
+    const CFlashLayout& layout = *pFlashLayout;
+    if (layout.m_bContiguous) {
+        const CFlashSpace& high = layout.m_spaceHigh;
+        const std::uint32_t end = high.m_dwStart + high.m_dwSize;
+        return first < end && last < end ? RANGE_VALID : RANGE_INVALID;
+    }
+    // Order-free, as CheckRange is: the walk goes from the lower address's block up.
+    std::uint32_t mid = 0;
+    std::uint32_t high = 0;
+    return MappedMasks(layout, std::min(first, last), std::max(first, last), &mid, &high)
+               ? RANGE_VALID
+               : RANGE_INVALID;
+}
+
+void CFlashProgrammer::ComputeRangeMasks(std::uint32_t first, std::uint32_t last,
+                                         std::uint32_t* low, std::uint32_t* mid,
+                                         std::uint32_t* high, bool* shadowHit) {
+    bool hit = false;
+    if (pFlashLayout != nullptr && pFlashLayout->m_bContiguous) {
+        ComputeBlockMasks(first, last, low, mid, high, &hit);
+    } else {
+        ComputeMappedBlockMasks(first, last, low, mid, high);
+    }
+    if (shadowHit != nullptr) {
+        *shadowHit = hit;
+    }
+}
+
+BlockMasks EraseAllMasks(std::int32_t partCode, const CFlashLayout& layout) {
+    const PartInfo* part = FindPart(partCode);
+    if (part == nullptr) {
+        return {};
+    }
+    if (partCode == PART_VRK8124 && !layout.m_bContiguous) {
+        BlockMasks masks;
+        if (layout.m_dwUsableSize != 0) {
+            MappedMasks(layout, 0, layout.m_dwUsableSize - 1, &masks.mid, &masks.high);
+        }
+        return masks;
+    }
+    const std::uint32_t high =
+        partCode == PART_VRK8124 ? KeywordHighMask(layout)
+                                 : (part->highBlocks == 0 ? 0 : BitRange(0, part->highBlocks - 1));
+    return {AllBlocks(layout.m_spaceLow), AllBlocks(layout.m_spaceMid), high};
 }

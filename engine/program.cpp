@@ -21,15 +21,6 @@ constexpr std::uint32_t kAlgorithmArea = 0x8000; // SRAM below the program buffe
 constexpr std::uint8_t kPadByte = 0xFF;
 constexpr std::uint32_t kDoubleWord = 8;
 
-struct BlockMasks {
-    std::uint32_t low = 0;
-    std::uint32_t mid = 0;
-    std::uint32_t high = 0;
-    bool shadow = false;
-
-    bool Empty() const { return low == 0 && mid == 0 && high == 0; }
-};
-
 // What ends the call after an erase: its box text, and whether the text also goes to the
 // activity list. Results not listed go on to the download.
 struct FailureRow {
@@ -113,36 +104,32 @@ public:
           m_bufferAddress(engine.m_pTarget->m_dwSramBase + engine.m_pTarget->m_dwSramSize -
                           m_bufferSize) {}
 
+    // Inside the usable flash and in blocks that the masks can select: a block past the
+    // layout's flash is never programmed unerased.
     bool InRange(const ImageBlock& block) {
-        return m_engine.CheckRange(block.First(), block.Last()) == RANGE_VALID;
+        return m_engine.CheckSelectableRange(block.First(), block.Last()) == RANGE_VALID;
     }
 
     void AddMasks(const ImageBlock& block) {
         if (block.length == 0)
             return; // selects no flash block
-        if (pFlashLayout->m_bContiguous) {
-            m_engine.ComputeBlockMasks(block.First(), block.Last(), &m_masks.low, &m_masks.mid,
-                                       &m_masks.high, &m_masks.shadow);
-        } else {
-            m_engine.ComputeMappedBlockMasks(block.First(), block.Last(), &m_masks.low,
-                                             &m_masks.mid, &m_masks.high);
-        }
+        m_engine.ComputeRangeMasks(block.First(), block.Last(), &m_masks.low, &m_masks.mid,
+                                   &m_masks.high, &m_shadowHit);
     }
 
     // Erases what the masks select and is not known blank. A result to return ends the call.
     std::optional<int> ErasePhase() {
         const CFlashLayout& layout = *pFlashLayout;
-        BlockMasks erase;
-        erase.low = WithoutKnownBlank(layout.m_spaceLow, m_masks.low);
-        erase.mid = WithoutKnownBlank(layout.m_spaceMid, m_masks.mid);
-        erase.high = WithoutKnownBlank(layout.m_spaceHigh, m_masks.high);
-        erase.shadow = m_masks.shadow && layout.m_spaceShadow.m_pnErased[0] == 0;
+        const BlockMasks erase{WithoutKnownBlank(layout.m_spaceLow, m_masks.low),
+                               WithoutKnownBlank(layout.m_spaceMid, m_masks.mid),
+                               WithoutKnownBlank(layout.m_spaceHigh, m_masks.high)};
+        const bool eraseShadow = m_shadowHit && layout.m_spaceShadow.m_pnErased[0] == 0;
         if (erase.Empty())
             return std::nullopt;
 
         bEraseTimeout = false;
         Post(WM_NEXT_OPERATION, OPERATION_ERASE);
-        const int result = m_engine.EraseBlocks(erase.low, erase.mid, erase.high, erase.shadow);
+        const int result = m_engine.EraseBlocks(erase.low, erase.mid, erase.high, eraseShadow);
         if (const FailureRow* row = FindFailure(kEraseFailures, result))
             return Fail(*row);
         return std::nullopt;
@@ -158,7 +145,7 @@ public:
         SetKnownBlankMarks(pFlashLayout->m_spaceLow, m_masks.low, 0);
         SetKnownBlankMarks(pFlashLayout->m_spaceMid, m_masks.mid, 0);
         SetKnownBlankMarks(pFlashLayout->m_spaceHigh, m_masks.high, 0);
-        if (m_masks.shadow)
+        if (m_shadowHit)
             SetKnownBlankMarks(pFlashLayout->m_spaceShadow, 1, 0);
         Post(WM_NEXT_OPERATION, OPERATION_PROGRAM);
         return std::nullopt;
@@ -243,6 +230,7 @@ private:
     std::uint32_t m_bufferSize;
     std::uint32_t m_bufferAddress;
     BlockMasks m_masks;
+    bool m_shadowHit = false; // as the last valid block with data left it
     int m_status = ALGORITHM_LOADED;
 };
 

@@ -12,66 +12,11 @@
 #include "ui/operationguard.h"
 #include "ui/uithread.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
 
 constexpr int kAddressDigits = 8;
-
-// The high mask of erase all for the parts other than the first: one bit per high block.
-std::uint32_t HighMaskOfPart(std::int32_t partCode) {
-    switch (partCode) {
-    case PART_VRK8123:
-        return 0xFF;
-    case PART_VRK8114:
-    case PART_VRK8112:
-    case PART_VRK8131:
-        return 0xF;
-    case PART_VRK8135:
-    case PART_VRK8137:
-        return 0xFFF;
-    case PART_VRK8136:
-        return 0xFFFFF;
-    case PART_VRK8113:
-        return 0x3;
-    default:
-        return 0;
-    }
-}
-
-// Contiguous first part: the high blocks of the usable flash above 0x80000 that the
-// shadow-row keyword marks, counted down from keyword bit 11.
-std::uint32_t ContiguousHighMask(const CFlashLayout& layout) {
-    constexpr std::uint32_t kHighStart = 0x80000;
-    constexpr std::uint32_t kHighBlockSize = 0x20000;
-    const std::uint32_t steps = layout.m_dwUsableSize > kHighStart
-                                    ? (layout.m_dwUsableSize - kHighStart) / kHighBlockSize
-                                    : 0;
-    std::uint32_t marked = 0;
-    for (int bit = 11; bit >= 0 && (layout.m_dwShadowKeyword >> bit) & 1u; --bit)
-        ++marked;
-    marked = std::min(marked, steps);
-    return marked >= 32 ? 0xFFFFFFFFu : (1u << marked) - 1u;
-}
-
-// Remapped first part: the mid and high blocks behind the working pages; the first page of
-// each remapped block equals that block's start address.
-EraseMasks RemappedMasks(const CFlashLayout& layout) {
-    EraseMasks masks;
-    const std::size_t pages =
-        std::min<std::size_t>(layout.m_dwUsableSize / 0x10000, std::size(layout.m_aPageMap));
-    for (std::size_t i = 0; i < pages; ++i) {
-        const std::uint32_t physical = layout.m_aPageMap[i].dwPhysical;
-        for (int k = 0; k < 2; ++k)
-            if (physical == layout.m_adwBlockAddress[6 + k])
-                masks.mid |= 1u << k;
-        for (int k = 0; k < 12; ++k)
-            if (physical == layout.m_adwBlockAddress[8 + k])
-                masks.high |= 1u << k;
-    }
-    return masks;
-}
 
 struct EraseFailureRow {
     int result;
@@ -108,17 +53,6 @@ std::span<const SettingKey> EraseKeys() {
         TextKey{"erase_end", IDC_ERASE_END},
     };
     return keys;
-}
-
-EraseMasks EraseAllMasks(std::int32_t partCode, const CFlashLayout& layout) {
-    if (partCode == PART_VRK8124) {
-        if (!layout.m_bContiguous)
-            return RemappedMasks(layout);
-        return {0x3F, 0x3, ContiguousHighMask(layout)};
-    }
-    if (partCode < PART_VRK8124 || partCode > PART_VRK8131)
-        return {};
-    return {0x3F, 0x3, HighMaskOfPart(partCode)};
 }
 
 EraseReport EraseResultReport(int result, bool range, std::uint32_t start, std::uint32_t end) {
@@ -181,7 +115,7 @@ void CEraseDlg::OnErase() {
     std::uint32_t start = 0;
     std::uint32_t end = 0;
     if (eraseAll) {
-        EraseMasks masks;
+        BlockMasks masks;
         if (pFlashLayout != nullptr && m_pTarget != nullptr)
             masks = EraseAllMasks(m_pTarget->m_nPartCode, *pFlashLayout);
         m_dwLowMask = masks.low;
@@ -194,18 +128,12 @@ void CEraseDlg::OnErase() {
             platform::WarningBox("End address is lower than start address.");
             return;
         }
-        if (m_pProgrammer->CheckRange(start, end) == RANGE_INVALID) {
+        if (m_pProgrammer->CheckSelectableRange(start, end) == RANGE_INVALID) {
             platform::WarningBox("Invalid address range.");
             return;
         }
-        if (pFlashLayout != nullptr && pFlashLayout->m_bContiguous) {
-            bool shadowHit = false;
-            m_pProgrammer->ComputeBlockMasks(start, end, &m_dwLowMask, &m_dwMidMask, &m_dwHighMask,
-                                             &shadowHit);
-        } else {
-            m_pProgrammer->ComputeMappedBlockMasks(start, end, &m_dwLowMask, &m_dwMidMask,
-                                                   &m_dwHighMask);
-        }
+        m_pProgrammer->ComputeRangeMasks(start, end, &m_dwLowMask, &m_dwMidMask, &m_dwHighMask,
+                                         nullptr);
     }
 
     const platform::ThreadId progress = StartProgressThread();

@@ -12,22 +12,11 @@
 #include <span>
 #include <string>
 
-class CFlashLayout;
 class CFlashProgrammer;
 class CTargetDescription;
 
 // The window's keys: erase_all, erase_start, erase_end.
 std::span<const SettingKey> EraseKeys();
-
-// Block-select masks (bit k selects block k of the layout's low, mid or high space).
-struct EraseMasks {
-    std::uint32_t low = 0;
-    std::uint32_t mid = 0;
-    std::uint32_t high = 0;
-};
-
-// The masks of "Erase all" for a part code and its layout.
-EraseMasks EraseAllMasks(std::int32_t partCode, const CFlashLayout& layout);
 
 // What the activity list (and, when there is one, the box) says about an erase result.
 struct EraseReport {

@@ -102,7 +102,7 @@ void CFillDlg::OnFill() {
                    MB_OK | MB_ICONWARNING);
         return;
     }
-    if (m_pProgrammer->CheckRange(start, end) == RANGE_INVALID) {
+    if (m_pProgrammer->CheckSelectableRange(start, end) == RANGE_INVALID) {
         MessageBox("Invalid address range specified! Fill terminated!", {}, MB_OK | MB_ICONWARNING);
         return;
     }

@@ -10,6 +10,7 @@
 #include "sim/board.h"
 #include "sim/board_impl.h"
 #include "sim/testing.h"
+#include "tests/engine/board_fixture.h"
 #include "tests/engine/cables.h"
 #include "tests/support/activity_capture.h"
 #include "tests/support/box_recorder.h"
@@ -26,6 +27,7 @@
 namespace {
 
 namespace sim = vrksim::testing;
+using enginetest::BoardFixture;
 using enginetest::Cable;
 using enginetest::CableName;
 using enginetest::CableTestName;
@@ -60,27 +62,6 @@ Tlb BoardTlb(unsigned entry) {
     const vrksim::TlbEntry& e = vrksim::TheBoard().impl().core.Tlb1(entry);
     return {e.mas1, e.mas2, e.mas3};
 }
-
-class BoardFixture {
-protected:
-    void Open(Cable cable) {
-        SelectCable(cable);
-        OpenSelectedCable(engine);
-    }
-
-    // The main window's identification: TAP walk, IDCODE, layout by the IDCODE alone (101
-    // for an unknown one), marks cleared, connect.
-    std::int32_t Identify() { return IdentifyAndConnect(engine, &idcode); }
-
-    testsupport::EngineGlobalsGuard globals;
-    CTargetDescription target;
-    CFlashProgrammer engine{&target};
-    platform::ManualClock clock;
-    testsupport::ClockScope clockScope{&clock};
-    testsupport::ActivityCapture activity;
-    testsupport::BoxRecorder boxes;
-    std::uint32_t idcode = 0;
-};
 
 // ---- every part and flash version ----
 

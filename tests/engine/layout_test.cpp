@@ -1,12 +1,18 @@
-// Target description, flash layout per part code, range check and block-select masks.
+// Target description, flash layout per part code, range checks and block-select masks (of a
+// range, and of erase all where it does not need a connected board).
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
 #include "engine/targetdescription.h"
+#include "tests/engine/block_masks_print.h"
 #include "tests/support/engine_globals.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -330,6 +336,145 @@ TEST_F(MappedMaskTest, PagesConnectDidNotFillSelectNothing) {
     Masks(0, 0x7FFFF);
     EXPECT_EQ(mid, 0u);
     EXPECT_EQ(high, 0u);
+}
+
+// ---- Ranges that erase or program flash ----
+
+struct SelectableCase {
+    const char* name;
+    std::int32_t code; // the layout's part code
+    std::uint32_t usable;
+    std::uint32_t first;
+    std::uint32_t last;
+    bool valid;
+};
+
+void PrintTo(const SelectableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SelectableRangeTest : public ::testing::TestWithParam<SelectableCase> {
+protected:
+    testsupport::EngineGlobalsGuard globals;
+};
+
+TEST_P(SelectableRangeTest, OnAContiguousLayoutBothEndsLieBelowTheHighSpacesEnd) {
+    const SelectableCase& c = GetParam();
+    BuildFlashLayout(c.code);
+    pFlashLayout->m_dwUsableSize = c.usable;
+    pFlashLayout->m_bContiguous = 1;
+    CTargetDescription target;
+    CFlashProgrammer engine(&target);
+    EXPECT_EQ(engine.CheckSelectableRange(c.first, c.last), c.valid ? RANGE_VALID : RANGE_INVALID);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, SelectableRangeTest,
+    ::testing::Values(
+        // The VRK8114's layout (high space up to 0x100000) with the 2 MiB of flash version 0x10:
+        // the usable size lets these pass the range check, but no mask reaches past 0x100000.
+        SelectableCase{"PastTheLayout", 103, 0x200000, 0x100000, 0x1FFFFF, false},
+        SelectableCase{"FromHighBlock0PastTheLayout", 103, 0x200000, 0x80000, 0x1FFFFF, false},
+        SelectableCase{"AcrossTheLayoutsEnd", 103, 0x200000, 0xFFFF8, 0x100007, false},
+        SelectableCase{"FirstByteAfterTheLayout", 103, 0x200000, 0x100000, 0x100000, false},
+        SelectableCase{"EndsBeforeItStarts", 103, 0x200000, 0x100000, 0x10, false},
+        SelectableCase{"LastByteOfTheLayout", 103, 0x200000, 0xFFFFF, 0xFFFFF, true},
+        SelectableCase{"WholeLayout", 103, 0x200000, 0, 0xFFFFF, true},
+        SelectableCase{"OrderIsNotTested", 103, 0x200000, 0x10, 0xF, true},
+        // The same ranges on the VRK8124, whose layout covers them.
+        SelectableCase{"Vrk8124UpperMegabyte", 101, 0x200000, 0x100000, 0x1FFFFF, true},
+        SelectableCase{"Vrk8124FromHighBlock0", 101, 0x200000, 0x80000, 0x1FFFFF, true},
+        // What the range check refuses stays refused.
+        SelectableCase{"PastTheUsableSize", 101, 0x1E0000, 0x1E0000, 0x1FFFFF, false},
+        SelectableCase{"PastTheFlash", 101, 0x200000, 0, 0x200000, false},
+        SelectableCase{"ShadowRow", 101, 0x200000, 0xFFFC00, 0xFFFC03, false},
+        SelectableCase{"NoUsableFlash", 101, 0, 0, 0, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(SelectableRange, NeedsALayout) {
+    testsupport::EngineGlobalsGuard globals;
+    pFlashLayout = nullptr;
+    CTargetDescription target;
+    CFlashProgrammer engine(&target);
+    EXPECT_EQ(engine.CheckSelectableRange(0, 0), RANGE_INVALID);
+}
+
+TEST_F(MappedMaskTest, EveryVirtualBlockOfTheRangeMustMapToABlockOfTheLayout) {
+    // Working flash at 0x40000, 0x80000, 0xA0000 and 0x100000: each in the VRK8124's table.
+    EXPECT_EQ(m_engine.CheckSelectableRange(0, 0x7FFFF), RANGE_VALID);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0x7FFFF, 0), RANGE_VALID);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0, 0x80000), RANGE_INVALID); // past the usable size
+
+    // The VRK8114's table ends with high block 3 (0xE0000): the fourth working block, at
+    // 0x100000, is behind virtual 0x60000 to 0x7FFFF and no mask selects it.
+    std::array<FLASH_PAGE_MAP, 8> pages;
+    std::copy_n(pFlashLayout->m_aPageMap, pages.size(), pages.begin());
+    FreeFlashLayout(pFlashLayout);
+    BuildFlashLayout(103);
+    std::copy(pages.begin(), pages.end(), pFlashLayout->m_aPageMap);
+    pFlashLayout->m_dwUsableSize = 0x80000;
+    pFlashLayout->m_bContiguous = 0;
+    EXPECT_EQ(m_engine.CheckSelectableRange(0, 0x5FFFF), RANGE_VALID);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0x20000, 0x3FFFF), RANGE_VALID);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0x60000, 0x60000), RANGE_INVALID);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0, 0x7FFFF), RANGE_INVALID);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0x7FFFF, 0x10), RANGE_INVALID);
+    // A block between two selectable ends counts too.
+    std::swap(pFlashLayout->m_aPageMap[2], pFlashLayout->m_aPageMap[6]);
+    std::swap(pFlashLayout->m_aPageMap[3], pFlashLayout->m_aPageMap[7]);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0, 0x1FFFF), RANGE_VALID);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0x40000, 0x5FFFF), RANGE_VALID);
+    EXPECT_EQ(m_engine.CheckSelectableRange(0, 0x5FFFF), RANGE_INVALID);
+
+    // A layout without block addresses (parts past 103) selects no remapped block at all.
+    FreeFlashLayout(pFlashLayout);
+    BuildFlashLayout(104);
+    std::copy(pages.begin(), pages.end(), pFlashLayout->m_aPageMap);
+    pFlashLayout->m_dwUsableSize = 0x80000;
+    EXPECT_EQ(m_engine.CheckSelectableRange(0, 0), RANGE_INVALID);
+}
+
+TEST_F(MappedMaskTest, RangeMasksFollowTheLayoutsContiguousFlag) {
+    bool shadow = true;
+    low = 0;
+    m_engine.ComputeRangeMasks(0, 0x3FFFF, &low, &mid, &high, &shadow);
+    EXPECT_EQ(low, 0u); // remapped: the working pages' blocks, never a low block
+    EXPECT_EQ(mid, 0x1u);
+    EXPECT_EQ(high, 0x1u);
+    EXPECT_FALSE(shadow);
+
+    pFlashLayout->m_bContiguous = 1;
+    pFlashLayout->m_dwUsableSize = 0x200000;
+    low = mid = high = 0;
+    m_engine.ComputeRangeMasks(0, 0x3FFFF, &low, &mid, &high, &shadow);
+    EXPECT_EQ(low, 0x3Fu);
+    EXPECT_EQ(mid, 0u);
+    EXPECT_EQ(high, 0u);
+    EXPECT_FALSE(shadow);
+
+    // The contiguous computation's shadow hit comes back; a null pointer is allowed.
+    m_engine.ComputeRangeMasks(0xFFFC00, 0xFFFC03, &low, &mid, &high, &shadow);
+    EXPECT_TRUE(shadow);
+    m_engine.ComputeRangeMasks(0x80000, 0x9FFFF, &low, &mid, &high, nullptr);
+    EXPECT_EQ(high, 0x1u);
+}
+
+// Erase all's masks of the layouts that Connect cannot leave (the table over the boards is in
+// the board tests).
+TEST(EraseAllMasks, UnknownPartCodesAndARemappedLayoutWithoutUsableFlashSelectNothing) {
+    testsupport::EngineGlobalsGuard globals;
+    CFlashLayout* layout = BuildFlashLayout(PART_VRK8124);
+    layout->m_dwUsableSize = 0x200000;
+    layout->m_bContiguous = 1;
+    layout->m_dwShadowKeyword = 0x5ACFFFFF;
+    for (const std::int32_t code : {0, 100, 110, -1})
+        EXPECT_EQ(EraseAllMasks(code, *layout), BlockMasks{}) << code;
+    EXPECT_EQ(EraseAllMasks(PART_VRK8124, *layout), (BlockMasks{0x3F, 0x3, 0xFFF}));
+
+    layout->m_bContiguous = 0;
+    layout->m_dwUsableSize = 0;
+    layout->m_aPageMap[0] = {0, 0x40000};
+    EXPECT_EQ(EraseAllMasks(PART_VRK8124, *layout), BlockMasks{});
 }
 
 } // namespace

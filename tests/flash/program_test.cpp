@@ -4,6 +4,7 @@
 #include "engine/startupdir.h"
 #include "fake_engine.h"
 #include "images.h"
+#include "platform/format.h"
 
 #include <memory>
 #include <ostream>
@@ -151,28 +152,6 @@ TEST_F(ProgramTest, AllKnownBlankSkipsTheEraseAndItsPost) {
     EXPECT_EQ(Marks(pFlashLayout->m_spaceMid), 0x2);  // mid block 0 programmed
 }
 
-// On the VRK8114's layout with 2 MiB usable, an address past its high space (0x100000) counts
-// as the shadow row's. The shadow hit is the last valid block's, and only a hit clears the
-// shadow mark.
-TEST_F(ProgramTest, ShadowMarkIsClearedWhenTheLastValidBlockHitsTheShadow) {
-    struct Case {
-        std::vector<BlockSpec> blocks;
-        int shadowMark;
-    };
-    for (const Case& c :
-         {Case{{{0x1000, 8}, {0x150000, 8}}, 0}, Case{{{0x150000, 8}, {0x1000, 8}}, 1}}) {
-        SCOPED_TRACE(c.shadowMark);
-        FreeFlashLayout(pFlashLayout);
-        BuildFlashLayout(PART_VRK8114);
-        pFlashLayout->m_dwUsableSize = 0x200000;
-        pFlashLayout->m_bContiguous = 1;
-        pFlashLayout->m_spaceShadow.m_pnErased[0] = 1;
-        auto image = MakeSrec(c.blocks);
-        EXPECT_EQ(engine.ProgramImage(image.get(), IMAGE_SREC, ProgressThread()), ALG_OK);
-        EXPECT_EQ(Marks(pFlashLayout->m_spaceShadow), c.shadowMark);
-    }
-}
-
 TEST_F(ProgramTest, SecondCallErasesTheSameBlocksAgain) {
     auto image = MakeSrec({{0x1000, 0x20}});
     EXPECT_EQ(engine.ProgramImage(image.get(), IMAGE_SREC, ProgressThread()), ALG_OK);
@@ -242,6 +221,91 @@ TEST_F(ProgramTest, AllSrecBlocksOutOfRangeStillDownloadAndPostTheProgramPhase) 
                                     "Invalid range for s-record block 1. Skipped block.",
                                     "   Specified address range was: 0x00FFFC00 - 0x00FFFC07"}));
     EXPECT_FALSE(bBlocksProgrammed);
+}
+
+// The VRK8114's layout (high space up to 0x100000) with the 2 MiB of flash version 0x10: a
+// block that reaches past the layout passes the range check, but no mask selects its flash,
+// so it is skipped as out of range instead of being programmed unerased.
+class ProgramPastTheLayoutTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        FreeFlashLayout(pFlashLayout);
+        BuildFlashLayout(PART_VRK8114);
+        pFlashLayout->m_dwUsableSize = 0x200000;
+        pFlashLayout->m_bContiguous = 1;
+        pFlashLayout->m_spaceShadow.m_pnErased[0] = 1;
+    }
+};
+
+TEST_F(ProgramPastTheLayoutTest, SrecBlocksThereAreSkippedWithTwoLines) {
+    auto image = MakeSrec({{0x1000, 8}, {0x150000, 8}, {0xFFFF8, 0x10}, {0xFFFF0, 8}});
+    EXPECT_EQ(engine.ProgramImage(image.get(), IMAGE_SREC, ProgressThread()), ALG_OK);
+    EXPECT_EQ(activity.Lines(), (std::vector<std::string>{
+                                    "Invalid range for s-record block 1. Skipped block.",
+                                    "   Specified address range was: 0x00150000 - 0x00150007",
+                                    "Invalid range for s-record block 2. Skipped block.",
+                                    "   Specified address range was: 0x000FFFF8 - 0x00100007"}));
+    EXPECT_EQ(ProgramRuns(), (std::vector<Chunk>{{0x1000, 8}, {0xFFFF0, 8}}));
+    const auto erases = EraseRuns();
+    ASSERT_EQ(erases.size(), 1u);
+    EXPECT_EQ(erases[0].word[0], 0x1u); // low block 0
+    EXPECT_EQ(erases[0].word[1], 0u);
+    EXPECT_EQ(erases[0].word[2], 0x8u);               // high block 3, the layout's last
+    EXPECT_EQ(Marks(pFlashLayout->m_spaceShadow), 1); // nothing counted as the shadow row
+    EXPECT_TRUE(bBlocksProgrammed);
+}
+
+TEST_F(ProgramPastTheLayoutTest, OnlySrecBlocksThereGiveTheRangeResultAndNoErase) {
+    auto image = MakeSrec({{0x100000, 0x10}, {0x1FFFF8, 8}});
+    EXPECT_EQ(engine.ProgramImage(image.get(), IMAGE_SREC, ProgressThread()),
+              static_cast<int>(RANGE_INVALID));
+    EXPECT_TRUE(model.runs.empty());
+    EXPECT_EQ(Posts(), (std::vector<Posted>{NextOperation(OPERATION_PROGRAM)}));
+    EXPECT_EQ(activity.Lines().size(), 4u);
+    EXPECT_FALSE(bBlocksProgrammed);
+}
+
+TEST_F(ProgramPastTheLayoutTest, BinaryBlockThereEndsTheCallAtOnce) {
+    for (const std::uint32_t start : {0x100000u, 0xFFFFCu}) {
+        SCOPED_TRACE(start);
+        activity.Clear();
+        BinaryImage image(start, Pattern(8, 1));
+        harness.ClearLog();
+        EXPECT_EQ(engine.ProgramImage(image.Image(), IMAGE_BINARY, ProgressThread()),
+                  static_cast<int>(RANGE_INVALID));
+        EXPECT_EQ(activity.Lines(),
+                  (std::vector<std::string>{
+                      "Invalid range for binary block.  Block was not programmed",
+                      platform::Format("   Specified address range was: 0x%08X - 0x%08X", start,
+                                       start + 7)}));
+        EXPECT_TRUE(Posts().empty());
+        EXPECT_TRUE(Trace().empty()); // no erase, no download
+        EXPECT_FALSE(bBlocksProgrammed);
+    }
+}
+
+// On a remapped layout a block is programmed only where its virtual blocks map to blocks of
+// the layout's table: the VRK8114's ends with high block 3 (0xE0000).
+TEST_F(ProgramTest, RemappedBlockBehindNoBlockOfTheLayoutIsSkipped) {
+    FreeFlashLayout(pFlashLayout);
+    BuildFlashLayout(PART_VRK8114);
+    const std::uint32_t blocks[4] = {0x40000, 0x80000, 0xE0000, 0x100000};
+    for (std::uint32_t page = 0; page < 8; ++page)
+        pFlashLayout->m_aPageMap[page] = {page * 0x10000, blocks[page / 2] + page % 2 * 0x10000};
+    pFlashLayout->m_dwUsableSize = 0x80000;
+    pFlashLayout->m_bContiguous = 0;
+    auto image = MakeSrec({{0x20000, 8}, {0x60000, 8}, {0x40000, 8}});
+    EXPECT_EQ(engine.ProgramImage(image.get(), IMAGE_SREC, ProgressThread()), ALG_OK);
+    EXPECT_EQ(activity.Lines(), (std::vector<std::string>{
+                                    "Invalid range for s-record block 1. Skipped block.",
+                                    "   Specified address range was: 0x00060000 - 0x00060007"}));
+    const auto erases = EraseRuns();
+    ASSERT_EQ(erases.size(), 1u);
+    EXPECT_EQ(erases[0].word[0], 0u);
+    EXPECT_EQ(erases[0].word[1], 0u);
+    EXPECT_EQ(erases[0].word[2], 0x9u); // high blocks 0 and 3
+    EXPECT_EQ(ProgramRuns(), (std::vector<Chunk>{{0x20000, 8}, {0x40000, 8}}));
 }
 
 TEST_F(ProgramTest, ImageWithoutBlocksGivesTheLoadResult) {

@@ -1,14 +1,19 @@
 // The Erase window on the simulated board: erase all and a range on a contiguous part and on
 // a remapped one (the block masks the erase algorithm received, the flash the board holds
-// afterwards, the lines), the input boxes that keep the window open, the erase time-out, every
-// failure result the window knows and one it does not, and its settings keys.
+// afterwards, the lines), ranges past the layout's last block refused where Connect set more
+// usable flash than the layout has, the input boxes that keep the window open, the erase
+// time-out, every failure result the window knows and one it does not, and its settings keys.
 #include "engine/flashprogrammer.h"
 #include "engine/progress.h"
 #include "platform/clock.h"
 #include "tests/support/clock_scope.h"
 #include "tests/system/window_fixture.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <gmock/gmock.h>
+#include <iterator>
+#include <utility>
 
 namespace systemtest {
 namespace {
@@ -40,13 +45,14 @@ bool Erased(std::uint32_t address) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
 }
 
-class EraseWindowTest : public CableTest {
+// Writes a pattern at the start of each block that a test looks at.
+void MarkBlocks(std::initializer_list<std::uint32_t> addresses) {
+    for (std::uint32_t address : addresses)
+        LoadBoardBytes(address, Pattern(address, kProbe));
+}
+
+class EraseTest : public WindowTest {
 protected:
-    // Writes a pattern at the start of each block that a test looks at.
-    void MarkBlocks(std::initializer_list<std::uint32_t> addresses) {
-        for (std::uint32_t address : addresses)
-            LoadBoardBytes(address, Pattern(address, kProbe));
-    }
     // Erases with the window as the operator leaves it (erase all checked or not, range texts)
     // and returns the lines once the window is gone.
     std::vector<std::string> Erase(HWND main, bool all, const std::string& start = {},
@@ -62,6 +68,11 @@ protected:
         EXPECT_TRUE(op.Sync(main));
         return Activity(main);
     }
+};
+
+class EraseWindowTest : public EraseTest, public ::testing::WithParamInterface<CableCase> {
+protected:
+    HWND StartOnCable() { return Start(GetParam().radio); }
 };
 
 TEST_P(EraseWindowTest, EraseAllOnAContiguousPartErasesEveryBlockButTheShadowRow) {
@@ -197,6 +208,119 @@ TEST_F(WindowTest, EraseInputErrorsShowTheirBoxAndKeepTheWindowOpen) {
                             "Erased all blocks in range: 0x00002000 to 0x00002000.",
                             "Erase window closed."));
     EXPECT_THAT(EraseParameters(), ElementsAre(0x1u, 0u, 0u, 0u));
+    CloseProgram(main);
+}
+
+// ---- Ranges past the layout ----
+
+constexpr std::uint32_t kHighBlock3 = 0xE0000;
+constexpr std::uint32_t kHighBlock4 = 0x100000;
+
+// A VRK8114 by its IDCODE (layout up to 0x100000) that answers with the VRK8124's part number
+// at revision 0: flash version 0x10, so Connect sets 2 MiB of usable flash. The board holds the
+// VRK8124's 2 MiB.
+vrksim::BoardConfig Vrk8114LayoutOver2MiB() {
+    vrksim::BoardConfig config;
+    config.idcode = 0x0801401D;
+    return config;
+}
+
+TEST_F(EraseTest, RangesPastTheLayoutAreRefusedAndEraseNothing) {
+    UseBoard(Vrk8114LayoutOver2MiB());
+    UseRealAlgorithms();
+    MarkBlocks({kHighBlock0, kHighBlock3, kHighBlock4, kHighBlock11});
+    const HWND main = Start(IDC_CONFIG_PE_PARALLEL);
+    ASSERT_NE(main, kNoWindow);
+    const HWND window = Open(main, IDC_MAIN_ERASE_FLASH, IDD_ERASE);
+    ASSERT_NE(window, kNoWindow);
+
+    const std::pair<const char*, const char*> ranges[] = {
+        {"100000", "1fffff"}, {"80000", "1fffff"}, {"ffff8", "100007"}};
+    std::size_t shown = 0;
+    for (const auto& [start, end] : ranges) {
+        ASSERT_TRUE(op.Type(window, IDC_ERASE_START, start));
+        ASSERT_TRUE(op.Type(window, IDC_ERASE_END, end));
+        ASSERT_TRUE(op.Click(window, IDC_ERASE_ERASE));
+        ASSERT_TRUE(op.WaitForBoxes(++shown)) << start << "-" << end;
+    }
+    ASSERT_TRUE(op.Sync(window));
+    for (const auto& box : op.Boxes())
+        EXPECT_EQ(box.text, "Invalid address range.");
+    EXPECT_TRUE(op.Exists(window));
+    EXPECT_THAT(EraseParameters(), ElementsAre(0u, 0u, 0u, 0u)); // the engine was not called
+    EXPECT_THAT(Activity(main), ElementsAre("Erase window opened."));
+    for (std::uint32_t block : {kHighBlock0, kHighBlock3, kHighBlock4, kHighBlock11})
+        EXPECT_EQ(BoardBytes(block, kProbe), Pattern(block, kProbe)) << std::hex << block;
+
+    // The layout's own high blocks still erase.
+    ASSERT_TRUE(op.Type(window, IDC_ERASE_START, "80000"));
+    ASSERT_TRUE(op.Type(window, IDC_ERASE_END, "fffff"));
+    ASSERT_TRUE(ClickAndWaitGone(window, IDC_ERASE_ERASE));
+    EXPECT_THAT(WithoutTimes(ActivityWith(main, "Erase performed in ")),
+                ElementsAre("Erase window opened.",
+                            "Erased all blocks in range: 0x00080000 to 0x000FFFFF.",
+                            "Erase window closed."));
+    EXPECT_THAT(EraseParameters(), ElementsAre(0u, 0u, 0xFu, 0u));
+    EXPECT_TRUE(Erased(kHighBlock0));
+    EXPECT_TRUE(Erased(kHighBlock3));
+    EXPECT_FALSE(Erased(kHighBlock4));
+    EXPECT_FALSE(Erased(kHighBlock11));
+    CloseProgram(main);
+}
+
+// Erase all selects every block of the layout; the usable flash above it is no block of the
+// layout and keeps its data.
+TEST_F(EraseTest, EraseAllPastTheLayoutErasesTheLayoutsBlocks) {
+    UseBoard(Vrk8114LayoutOver2MiB());
+    UseRealAlgorithms();
+    MarkBlocks({kLowBlock0, kMidBlock1, kHighBlock3, kHighBlock4, kHighBlock11});
+    const HWND main = Start(IDC_CONFIG_PE_PARALLEL);
+    ASSERT_NE(main, kNoWindow);
+
+    Erase(main, true);
+    EXPECT_THAT(
+        WithoutTimes(ActivityWith(main, "Erase performed in ")),
+        ElementsAre("Erase window opened.", "Erased all of the flash.", "Erase window closed."));
+    EXPECT_THAT(EraseParameters(), ElementsAre(0x3Fu, 0x3u, 0xFu, 0u));
+    for (std::uint32_t block : {kLowBlock0, kMidBlock1, kHighBlock3})
+        EXPECT_TRUE(Erased(block)) << std::hex << block;
+    for (std::uint32_t block : {kHighBlock4, kHighBlock11})
+        EXPECT_FALSE(Erased(block)) << std::hex << block;
+    CloseProgram(main);
+}
+
+// The same ranges on a VRK8124, whose layout covers them.
+TEST_F(EraseTest, RangesUpToTheVrk8124sLastBlockErase) {
+    UseRealAlgorithms();
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* line;
+        std::uint32_t high;
+    };
+    const Case cases[] = {
+        {"100000", "1fffff", "Erased all blocks in range: 0x00100000 to 0x001FFFFF.", 0xFF0},
+        {"80000", "1fffff", "Erased all blocks in range: 0x00080000 to 0x001FFFFF.", 0xFFF}};
+    const HWND main = Start(IDC_CONFIG_PE_PARALLEL);
+    ASSERT_NE(main, kNoWindow);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.start);
+        MarkBlocks({kHighBlock0, kHighBlock3, kHighBlock4, kHighBlock11});
+        Erase(main, false, c.start, c.end);
+        // Each erase ends its window; its time line comes from the progress thread.
+        ASSERT_TRUE(op.WaitUntil([&] {
+            const auto lines = Activity(main);
+            return std::count_if(lines.begin(), lines.end(), IsTimeLine) == std::ptrdiff_t(k + 1);
+        }));
+        EXPECT_EQ(WithoutTimes(Activity(main)).at(3 * k + 1), c.line);
+        EXPECT_THAT(EraseParameters(), ElementsAre(0u, 0u, c.high, 0u));
+        EXPECT_TRUE(Erased(kHighBlock4));
+        EXPECT_TRUE(Erased(kHighBlock11));
+        EXPECT_EQ(Erased(kHighBlock0), (c.high & 0x1u) != 0);
+        EXPECT_EQ(Erased(kHighBlock3), (c.high & 0x8u) != 0);
+    }
+    EXPECT_TRUE(op.Boxes().empty());
     CloseProgram(main);
 }
 

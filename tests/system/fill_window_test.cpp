@@ -1,9 +1,12 @@
 // The Fill window: a pattern of a 32-bit value, most significant byte first from the start
 // address, programmed over each cable and verified on request; the two input checks that keep
-// the window open; the fixed line of every failure of the program operation; its four keys.
+// the window open, a range past the layout's last block among them; the fixed line of every
+// failure of the program operation; its four keys.
 #include "tests/system/operation_fixture.h"
 
+#include <cstddef>
 #include <gmock/gmock.h>
+#include <utility>
 
 namespace systemtest {
 namespace {
@@ -98,6 +101,64 @@ TEST_F(FillTest, InputErrorsShowTheirBoxOwnedByTheWindowAndLeaveItOpen) {
     EXPECT_EQ(Flash(0, 4), std::vector<std::uint8_t>(4, 0xFF));
 
     ASSERT_TRUE(CloseWithEscape(window));
+    CloseProgram(main);
+}
+
+// A VRK8114 by its IDCODE (layout up to 0x100000) that answers with the VRK8124's part number
+// at revision 0: flash version 0x10, so Connect sets 2 MiB of usable flash over the layout's
+// 1 MiB. A fill that reaches past the layout's last block is refused as out of range.
+TEST_F(FillTest, RangesPastTheLayoutAreRefusedAndChangeNothing) {
+    vrksim::BoardConfig board;
+    board.idcode = 0x0801401D;
+    vrksim::TheBoard().Reset(board);
+    const std::vector<std::uint8_t> kept(16, 0x5A);
+    ASSERT_TRUE(vrksim::TheBoard().WriteMemory(0x100000, kept));
+    UseAlgorithms();
+    const HWND main = Start();
+    ASSERT_NE(main, kNoWindow);
+    const HWND window = Open(main, IDC_MAIN_FILL, IDD_FILL);
+    ASSERT_NE(window, kNoWindow);
+
+    const std::pair<const char*, const char*> ranges[] = {
+        {"100000", "10000F"}, {"FFFF8", "100007"}, {"80000", "1FFFFF"}};
+    std::size_t shown = 0;
+    for (const auto& [start, end] : ranges) {
+        Fill(window, start, end, "12345678", false);
+        ASSERT_TRUE(op.WaitForBoxes(++shown)) << start << "-" << end;
+    }
+    ASSERT_TRUE(op.Sync(window));
+    for (const auto& box : op.Boxes()) {
+        EXPECT_EQ(box.text, "Invalid address range specified! Fill terminated!");
+        EXPECT_EQ(box.owner, window);
+    }
+    EXPECT_TRUE(op.Exists(window));
+    EXPECT_THAT(Activity(main), ElementsAre("Fill window opened."));
+    EXPECT_EQ(Flash(0x100000, 16), kept);
+    EXPECT_EQ(Flash(0xFFFF0, 16), std::vector<std::uint8_t>(16, 0xFF));
+
+    // Up to the layout's last byte the fill goes on.
+    Fill(window, "FFFF8", "FFFFF", "12345678", false);
+    ASSERT_TRUE(WaitForEnd(main, window, 3 + 3));
+    EXPECT_THAT(Flash(0xFFFF8, 8), ElementsAre(0x12, 0x34, 0x56, 0x78, 0x12, 0x34, 0x56, 0x78));
+    EXPECT_EQ(Flash(0x100000, 16), kept);
+    CloseProgram(main);
+}
+
+// The same range on a VRK8124, whose layout covers it: the fill crosses from high block 3 into
+// high block 4.
+TEST_F(FillTest, RangeAcrossTheVrk8114sLayoutEndFillsOnTheVrk8124) {
+    UseAlgorithms();
+    const HWND main = Start();
+    ASSERT_NE(main, kNoWindow);
+    const HWND window = Open(main, IDC_MAIN_FILL, IDD_FILL);
+    ASSERT_NE(window, kNoWindow);
+    Fill(window, "FFFF8", "100007", "A1B2C3D4", true);
+    ASSERT_TRUE(WaitForEnd(main, window, 4 + 4));
+    EXPECT_THAT(Lines(main), ::testing::Contains("Verify passed on fill.")) << Describe(main);
+    EXPECT_EQ(Flash(0xFFFF8, 16),
+              (std::vector<std::uint8_t>{0xA1, 0xB2, 0xC3, 0xD4, 0xA1, 0xB2, 0xC3, 0xD4, 0xA1, 0xB2,
+                                         0xC3, 0xD4, 0xA1, 0xB2, 0xC3, 0xD4}));
+    EXPECT_TRUE(op.Boxes().empty());
     CloseProgram(main);
 }
 
