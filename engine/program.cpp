@@ -6,6 +6,7 @@
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
 #include "engine/progress.h"
+#include "engine/resultrow.h"
 #include "engine/targetdescription.h"
 #include "image/binary.h"
 #include "platform/format.h"
@@ -21,49 +22,36 @@ constexpr std::uint32_t kAlgorithmArea = 0x8000; // SRAM below the program buffe
 constexpr std::uint8_t kPadByte = 0xFF;
 constexpr std::uint32_t kDoubleWord = 8;
 
-// What ends the call after an erase: its box text, and whether the text also goes to the
-// activity list. Results not listed go on to the download.
-struct FailureRow {
-    int result;
-    const char* text;
-    bool alsoListed;
-};
-
-constexpr FailureRow kEraseFailures[] = {
-    {ALGORITHM_LOAD_FAILED, "Unable to download the erase algorithm s-record!", false},
-    {RUN_ERASE_TIMEOUT, nullptr, false}, // EraseBlocks has shown its own box
-    {RUN_TARGET_LOST, nullptr, false},   // the algorithm call has shown its own box
-    {ALG_HV_BUSY, "ERROR: High voltage operation in progress.", false},
-    {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer.", false},
-    {ALG_ERASE_FAILED, "ERROR: The erase operation was not successful.", false},
+// What ends the call after an erase: its box and, for the resets, its activity-list line.
+// Results not listed go on to the download.
+constexpr ResultRow kProgramEraseFailures[] = {
+    {ALGORITHM_LOAD_FAILED, "Unable to download the erase algorithm s-record!", nullptr},
+    {RUN_ERASE_TIMEOUT, nullptr, nullptr}, // EraseBlocks has shown its own box
+    {RUN_TARGET_LOST, nullptr, nullptr},   // the algorithm call has shown its own box
+    {ALG_HV_BUSY, "ERROR: High voltage operation in progress.", nullptr},
+    {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer.", nullptr},
+    {ALG_ERASE_FAILED, "ERROR: The erase operation was not successful.", nullptr},
     {ALG_NO_DEBUG_AFTER_RESET, "ERROR: Could not re-enter debug mode after reset following erase.",
-     true},
+     "ERROR: Could not re-enter debug mode after reset following erase."},
     {ALG_NO_SHADOW_KEY_AFTER_RESET, "ERROR: Could not read shadow key after reset following erase.",
-     true},
-    {ALG_NO_FLASH_AFTER_RESET, "ERROR: No flash detected after reset following erase.", true},
+     "ERROR: Could not read shadow key after reset following erase."},
+    {ALG_NO_FLASH_AFTER_RESET, "ERROR: No flash detected after reset following erase.",
+     "ERROR: No flash detected after reset following erase."},
 };
 
 // What ends the call after a program run: the time-out, or a result code of the algorithm.
 // Every other result counts as success.
-constexpr FailureRow kProgramRunEnds[] = {
-    {RUN_PROGRAM_TIMEOUT, "Time out on programming! Terminating.", false},
-    {RUN_TARGET_LOST, nullptr, false}, // the algorithm call has shown its own box
+constexpr ResultRow kProgramRunEnds[] = {
+    {RUN_PROGRAM_TIMEOUT, "Time out on programming! Terminating.", nullptr},
+    {RUN_TARGET_LOST, nullptr, nullptr}, // the algorithm call has shown its own box
 };
-constexpr FailureRow kProgramFailures[] = {
-    {ALG_ALIGNMENT_ERROR, "Alignment Error! Terminating.", false},
-    {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer.", false},
-    {ALG_RANGE_ERROR, "Range Error! Terminating.", false},
-    {ALG_HV_BUSY, "High Voltage operation in progress! Terminating.", false},
-    {ALG_PROGRAM_FAILED, "Program failed! Terminating.", false},
+constexpr ResultRow kProgramFailures[] = {
+    {ALG_ALIGNMENT_ERROR, "Alignment Error! Terminating.", nullptr},
+    {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer.", nullptr},
+    {ALG_RANGE_ERROR, "Range Error! Terminating.", nullptr},
+    {ALG_HV_BUSY, "High Voltage operation in progress! Terminating.", nullptr},
+    {ALG_PROGRAM_FAILED, "Program failed! Terminating.", nullptr},
 };
-
-template <std::size_t N> const FailureRow* FindFailure(const FailureRow (&rows)[N], int result) {
-    for (const auto& row : rows) {
-        if (row.result == result)
-            return &row;
-    }
-    return nullptr;
-}
 
 // A block of either image kind: both carry data, start, end and length.
 struct ImageBlock {
@@ -130,7 +118,7 @@ public:
         bEraseTimeout = false;
         Post(WM_NEXT_OPERATION, OPERATION_ERASE);
         const int result = m_engine.EraseBlocks(erase.low, erase.mid, erase.high, eraseShadow);
-        if (const FailureRow* row = FindFailure(kEraseFailures, result))
+        if (const ResultRow* row = FindResultRow(kProgramEraseFailures, result))
             return Fail(*row);
         return std::nullopt;
     }
@@ -139,7 +127,7 @@ public:
     std::optional<int> DownloadPhase() {
         if (m_engine.LoadAlgorithm(ALGORITHM_PROGRAM) == ALGORITHM_LOAD_FAILED) {
             return Fail({ALGORITHM_LOAD_FAILED,
-                         "Unable to download the program algorithm s-record!", false});
+                         "Unable to download the program algorithm s-record!", nullptr});
         }
         m_status = ALGORITHM_LOADED;
         SetKnownBlankMarks(pFlashLayout->m_spaceLow, m_masks.low, 0);
@@ -202,22 +190,21 @@ private:
         const std::uint32_t parameters[] = {chunk & ~(kDoubleWord - 1), count, m_bufferAddress};
         m_engine.WriteAlgorithmParameters(parameters);
         const AlgorithmCall call = m_engine.CallAlgorithm(ALGORITHM_PROGRAM);
-        if (const FailureRow* row = FindFailure(kProgramRunEnds, call.run))
+        if (const ResultRow* row = FindResultRow(kProgramRunEnds, call.run))
             return Fail(*row);
         const int result = call.result;
-        if (const FailureRow* row = FindFailure(kProgramFailures, result))
+        if (const ResultRow* row = FindResultRow(kProgramFailures, result))
             return Fail(*row);
         m_status = result;
         return std::nullopt;
     }
 
-    int Fail(const FailureRow& row) {
+    int Fail(const ResultRow& row) {
         Post(WM_FINISH_OPERATION, FINISH_ABORT);
-        if (row.text != nullptr) {
-            platform::WarningBox(row.text);
-            if (row.alsoListed)
-                AppendActivityLine(row.text);
-        }
+        if (row.box != nullptr)
+            platform::WarningBox(row.box);
+        if (row.line != nullptr)
+            AppendActivityLine(row.line);
         return row.result;
     }
 

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,71 @@ int OpenLocked(const std::string& path, int flags) {
         return -1;
     }
     return fd;
+}
+
+// Writes everything or fails.
+bool WriteAll(int fd, std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data = data.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Creates a file that did not exist yet in the folder of target, with mode less the umask;
+// its name goes to name. -1 when none can be made there.
+int CreateBeside(const std::string& target, mode_t mode, std::string& name) {
+    constexpr int kAttempts = 100;
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        name = (folder /
+                (".replace-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + "~"))
+                   .string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Writes a new file beside target through write and renames it over target once it has been
+// written, flushed and closed without an error; otherwise the new file is removed and target
+// stays as it was. The new file gets mode less the umask, or mode itself when exact.
+ReplaceResult WriteBesideThenRename(const std::string& target, mode_t mode, bool exact,
+                                    const std::function<bool(int)>& write) {
+    std::string temp;
+    const int fd = CreateBeside(target, mode, temp);
+    if (fd < 0)
+        return ReplaceResult::NotOpened;
+    bool written = (!exact || ::fchmod(fd, mode) == 0) && write(fd);
+    written = ::fsync(fd) == 0 && written;
+    written = ::close(fd) == 0 && written;
+    if (written && ::rename(temp.c_str(), target.c_str()) == 0)
+        return ReplaceResult::Replaced;
+    ::unlink(temp.c_str());
+    return ReplaceResult::NotWritten;
+}
+
+// The file that path names once its symbolic links are followed (as an open would); a link
+// that goes round in circles is left as it is, for the open to refuse.
+std::string FollowLinks(const std::string& path) {
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path current(path);
+    for (int link = 0; link < kMaxLinks; ++link) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error)))
+            break;
+        const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+        if (error)
+            break;
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return current.string();
 }
 
 } // namespace
@@ -102,18 +170,7 @@ std::optional<std::size_t> File::Read(std::span<std::uint8_t> buffer) {
 }
 
 bool File::Write(std::span<const std::uint8_t> data) {
-    if (m_fd < 0)
-        return false;
-    while (!data.empty()) {
-        ssize_t n = ::write(m_fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data = data.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
+    return m_fd >= 0 && WriteAll(m_fd, data);
 }
 
 bool File::Write(std::string_view text) {
@@ -166,50 +223,51 @@ bool FileExists(const std::string& path) {
 }
 
 bool CopyFileOver(const std::string& source, const std::string& destination) {
-    int in = OpenRegular(source, O_RDONLY);
+    const int in = OpenRegular(source, O_RDONLY);
     if (in < 0)
         return false;
-    // Write beside the destination, then rename over it, so a failed copy never leaves a
+    // Written beside the destination, then renamed over it, so a failed copy never leaves a
     // half-written destination.
-    std::string tmp = destination + ".copy~";
-    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    std::vector<char> buf(64 * 1024);
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(in, buf.data(), buf.size());
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
+    const ReplaceResult result =
+        WriteBesideThenRename(destination, 0644, /*exact=*/false, [in](int out) {
+            std::vector<std::uint8_t> buf(64 * 1024);
+            for (;;) {
+                const ssize_t n = ::read(in, buf.data(), buf.size());
+                if (n == 0)
+                    return true;
+                if (n < 0 && errno == EINTR)
                     continue;
-                ok = false;
-                break;
+                if (n < 0 || !WriteAll(out, std::span(buf).first(static_cast<std::size_t>(n))))
+                    return false;
             }
-            done += w;
-        }
-        if (!ok)
-            break;
-    }
+        });
     ::close(in);
-    ok = (::fsync(out) == 0) && ok;
-    ok = (::close(out) == 0) && ok;
-    if (!ok || ::rename(tmp.c_str(), destination.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+    return result == ReplaceResult::Replaced;
+}
+
+ReplaceResult ReplaceFileContents(const std::string& path, std::string_view text) {
+    const std::string target = FollowLinks(path);
+    mode_t mode = 0666;
+    bool exact = false;
+    int held = -1;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        // The file there must be one this program may write and nobody holds; it stays held
+        // until it has been replaced, and the new file keeps its permission bits.
+        held = OpenLocked(target, O_WRONLY);
+        if (held < 0)
+            return ReplaceResult::NotOpened;
+        mode = st.st_mode & 07777;
+        exact = true;
+    } else if (errno != ENOENT) {
+        return ReplaceResult::NotOpened;
     }
-    return true;
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const ReplaceResult result =
+        WriteBesideThenRename(target, mode, exact, [bytes](int fd) { return WriteAll(fd, bytes); });
+    if (held >= 0)
+        ::close(held);
+    return result;
 }
 
 bool DeleteFileAt(const std::string& path) {

@@ -57,6 +57,18 @@ std::optional<std::uint64_t> FileSize(const std::string& path);
 bool FileExists(const std::string& path);
 // Replaces destination with a copy of source.
 bool CopyFileOver(const std::string& source, const std::string& destination);
+
+// How a replacement of a file's contents ended.
+enum class ReplaceResult {
+    Replaced,
+    NotOpened,  // held by another opener, not writable, no regular file, or no room beside it
+    NotWritten, // the text could not be written whole: the file is as it was
+};
+// Replaces the contents of the file at path (created when missing) with text, whole or not at
+// all: the text goes to a new file in the same folder, which takes the old one's place, with
+// its permission bits, only once it has been written and closed without an error; otherwise it
+// is removed. A symbolic link is followed: the file it names is replaced and the link stays.
+ReplaceResult ReplaceFileContents(const std::string& path, std::string_view text);
 bool DeleteFileAt(const std::string& path);
 // The folder separator of this platform ('/' here).
 inline constexpr char kPathSeparator = '/';

@@ -7,6 +7,7 @@
 #include "platform/msgbox.h"
 #include "ui/dialogsettings.h"
 #include "ui/hexedit.h"
+#include "ui/operation.h"
 #include "ui/operationguard.h"
 
 #include <array>
@@ -19,6 +20,22 @@ constexpr int kFieldDigits = 8;
 constexpr std::uint32_t kNonBlankAddress = 0x40000008;
 constexpr std::uint32_t kNonBlankHigh = 0x4000000C;
 constexpr std::uint32_t kNonBlankLow = 0x40000010;
+
+constexpr ResultRow kBlankCheckFailures[] = {
+    {ALGORITHM_LOAD_FAILED, "ERROR: Blank check algorithm download failure.",
+     "ERROR: Blank check algorithm download failure."},
+    {RUN_BLANK_CHECK_TIMEOUT, "ERROR: Timeout on blank check.", "ERROR: Timeout on blank check."},
+    {ALG_ALIGNMENT_ERROR, nullptr, "ERROR: The address or size was not aligned properly."},
+    {ALG_RANGE_ERROR, nullptr, "ERROR: Address range error."},
+};
+
+// The blank and the not-blank result have reports of their own.
+constexpr int kBlankCheckSuccesses[] = {ALG_OK, ALG_NOT_BLANK};
+
+// No progress thread runs beside a blank check.
+constexpr OperationResults kBlankCheckOperation{"Blank check", kBlankCheckSuccesses,
+                                                kBlankCheckFailures,
+                                                /*engineEndsProgress=*/false};
 
 } // namespace
 
@@ -35,19 +52,10 @@ BlankCheckReport BlankCheckResultReport(int result, std::uint32_t start, std::ui
                                         const NonBlankLocation& location) {
     const std::uint32_t end = start + size;
     switch (result) {
-    case ALGORITHM_LOAD_FAILED:
-        return {"ERROR: Blank check algorithm download failure.",
-                {"ERROR: Blank check algorithm download failure."}};
-    case RUN_BLANK_CHECK_TIMEOUT:
-        return {"ERROR: Timeout on blank check.", {"ERROR: Timeout on blank check."}};
     case ALG_OK:
         return {
             {},
             {platform::Format("The address range specified, 0x%X to 0x%X, is blank.", start, end)}};
-    case ALG_ALIGNMENT_ERROR:
-        return {{}, {"ERROR: The address or size was not aligned properly."}};
-    case ALG_RANGE_ERROR:
-        return {{}, {"ERROR: Address range error."}};
     case ALG_NOT_BLANK:
         return {{},
                 {platform::Format("The address range specified, 0x%X to 0x%X, is not blank.", start,
@@ -58,11 +66,11 @@ BlankCheckReport BlankCheckResultReport(int result, std::uint32_t start, std::ui
                                                   location.address, location.high, location.low)
                                : std::string("ERROR: Could not read the first non-blank "
                                              "location.")}};
-    default:
+    default: {
         // Any other code (a lost link among them) is a failure, never silence.
-        return {{},
-                {platform::Format("ERROR: The blank check failed with result code 0x%X.",
-                                  static_cast<unsigned>(result))}};
+        const OperationReport report = OperationResultReport(kBlankCheckOperation, result);
+        return {report.box, {report.line}};
+    }
     }
 }
 
@@ -89,7 +97,7 @@ BOOL CBlankCheckDlg::OnInitDialog() {
 }
 
 void CBlankCheckDlg::OnBlankCheck() {
-    const OperationGuard guard(m_bChecking);
+    const OperationGuard guard(m_bOperationRunning);
     if (!guard.Entered())
         return;
     std::uint32_t start = 0;

@@ -54,5 +54,6 @@ private:
     // Reads the output words of a not-blank result.
     NonBlankLocation ReadNonBlankLocation();
 
-    bool m_bChecking = false;
+    // A click is being handled (a box without an owner may be open meanwhile).
+    bool m_bOperationRunning = false;
 };

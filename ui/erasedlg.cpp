@@ -18,31 +18,33 @@ namespace {
 
 constexpr int kAddressDigits = 8;
 
-struct EraseFailureRow {
-    int result;
-    const char* box;       // nullptr: no box
-    const char* line;      // both branches, unless rangeLine is given
-    const char* rangeLine; // nullptr: as line
-};
+constexpr char kDownloadFailure[] = "ERROR: Erase algorithm download failure.";
 
-// In the order in which results are tested.
-constexpr std::array<EraseFailureRow, 8> kEraseFailures{{
-    {ALGORITHM_LOAD_FAILED, "ERROR: Erase algorithm download failure.",
-     "ERROR: Erase algorithm download failure.", "Erase algorithm download failure."},
-    {ALG_PART_ID_UNSUPPORTED, nullptr, "ERROR: Part ID not supported by this programmer.", nullptr},
+// In the order in which results are tested; both branches, but for the range branch's line of
+// a download failure.
+constexpr ResultRow kEraseFailures[] = {
+    {ALGORITHM_LOAD_FAILED, kDownloadFailure, kDownloadFailure},
+    {ALG_PART_ID_UNSUPPORTED, nullptr, "ERROR: Part ID not supported by this programmer."},
     // The engine has shown its own box already.
-    {RUN_ERASE_TIMEOUT, nullptr, "ERROR: Timeout on erase.", nullptr},
+    {RUN_ERASE_TIMEOUT, nullptr, "ERROR: Timeout on erase."},
     {ALG_HV_BUSY, "ERROR: High voltage operation in progress.",
-     "ERROR: High voltage operation in progress.", nullptr},
+     "ERROR: High voltage operation in progress."},
     {ALG_ERASE_FAILED, "ERROR: The erase operation was not successful.",
-     "ERROR: The erase operation was not successful.", nullptr},
+     "ERROR: The erase operation was not successful."},
     {ALG_NO_DEBUG_AFTER_RESET, "ERROR: Could not re-enter debug mode after reset following erase.",
-     "ERROR: Could not re-enter debug mode after reset following erase.", nullptr},
+     "ERROR: Could not re-enter debug mode after reset following erase."},
     {ALG_NO_SHADOW_KEY_AFTER_RESET, "ERROR: Could not read shadow key after reset following erase.",
-     "ERROR: Could not read shadow key after reset following erase.", nullptr},
+     "ERROR: Could not read shadow key after reset following erase."},
     {ALG_NO_FLASH_AFTER_RESET, "ERROR: No flash detected after reset following erase.",
-     "ERROR: No flash detected after reset following erase.", nullptr},
-}};
+     "ERROR: No flash detected after reset following erase."},
+};
+constexpr char kRangeDownloadFailureLine[] = "Erase algorithm download failure.";
+
+constexpr int kEraseSuccesses[] = {ALG_OK};
+
+// A result no row lists (another algorithm code, a lost link) is still a failure.
+constexpr OperationResults kEraseOperation{"Erase", kEraseSuccesses, kEraseFailures,
+                                           /*engineEndsProgress=*/false};
 
 } // namespace
 
@@ -55,20 +57,15 @@ std::span<const SettingKey> EraseKeys() {
     return keys;
 }
 
-EraseReport EraseResultReport(int result, bool range, std::uint32_t start, std::uint32_t end) {
-    if (result == ALG_OK)
-        return {{},
-                range
-                    ? platform::Format("Erased all blocks in range: 0x%08X to 0x%08X.", start, end)
-                    : std::string("Erased all of the flash.")};
-    for (const EraseFailureRow& row : kEraseFailures)
-        if (row.result == result)
-            return {row.box != nullptr ? row.box : "",
-                    range && row.rangeLine != nullptr ? row.rangeLine : row.line};
-    // A result no row lists (another algorithm code, a lost link) is still a failure.
-    return {{},
-            platform::Format("ERROR: The erase failed with result code 0x%X.",
-                             static_cast<unsigned>(result))};
+OperationReport EraseResultReport(int result, bool range, std::uint32_t start, std::uint32_t end) {
+    OperationReport report = OperationResultReport(kEraseOperation, result);
+    if (report.success)
+        report.line =
+            range ? platform::Format("Erased all blocks in range: 0x%08X to 0x%08X.", start, end)
+                  : std::string("Erased all of the flash.");
+    else if (range && result == ALGORITHM_LOAD_FAILED)
+        report.line = kRangeDownloadFailureLine;
+    return report;
 }
 
 CEraseDlg::CEraseDlg(CWnd* parent, CFlashProgrammer* programmer, CTargetDescription* target)
@@ -104,7 +101,7 @@ void CEraseDlg::OnEraseAll() {
 }
 
 void CEraseDlg::OnErase() {
-    const OperationGuard guard(m_bErasing);
+    const OperationGuard guard(m_bOperationRunning);
     if (!guard.Entered())
         return;
     m_dwLowMask = 0;
@@ -138,12 +135,11 @@ void CEraseDlg::OnErase() {
 
     const platform::ThreadId progress = StartProgressThread();
     bEraseTimeout = false;
-    platform::PostThreadMessage(progress, WM_START_OPERATION, OPERATION_ERASE, 0);
+    PostProgress(progress, WM_START_OPERATION, OPERATION_ERASE);
     const int result = m_pProgrammer->EraseBlocks(m_dwLowMask, m_dwMidMask, m_dwHighMask, false);
-    platform::PostThreadMessage(progress, WM_FINISH_OPERATION,
-                                result == ALG_OK ? FINISH_SUCCESS : FINISH_ABORT, 0);
+    const OperationReport report = EraseResultReport(result, !eraseAll, start, end);
+    PostProgress(progress, WM_FINISH_OPERATION, report.postAbort ? FINISH_ABORT : FINISH_SUCCESS);
 
-    const EraseReport report = EraseResultReport(result, !eraseAll, start, end);
     if (!report.box.empty())
         platform::WarningBox(report.box);
     AppendActivityLine(report.line);

@@ -6,11 +6,11 @@
 
 #include "platform/dialog.h"
 #include "res/resource.h"
+#include "ui/operation.h"
 #include "ui/settings.h"
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 class CFlashProgrammer;
 class CTargetDescription;
@@ -18,13 +18,9 @@ class CTargetDescription;
 // The window's keys: erase_all, erase_start, erase_end.
 std::span<const SettingKey> EraseKeys();
 
-// What the activity list (and, when there is one, the box) says about an erase result.
-struct EraseReport {
-    std::string box; // empty: no box
-    std::string line;
-};
-// range: the range branch, with its start and inclusive end address.
-EraseReport EraseResultReport(int result, bool range, std::uint32_t start, std::uint32_t end);
+// What the box (when there is one), the activity list and the progress thread get for an erase
+// result; range: the range branch, with its start and inclusive end address.
+OperationReport EraseResultReport(int result, bool range, std::uint32_t start, std::uint32_t end);
 
 class CEraseDlg : public CDialog {
 public:
@@ -46,6 +42,6 @@ protected:
     void OnEraseAll();
 
 private:
-    // An erase is running (its engine box has no owner, so the dialog takes clicks meanwhile).
-    bool m_bErasing = false;
+    // A click is being handled (a box without an owner may be open meanwhile).
+    bool m_bOperationRunning = false;
 };

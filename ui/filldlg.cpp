@@ -13,36 +13,32 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 
 namespace {
 
 constexpr int kEditLimit = 8;
 
-// The fixed lines for the results of ProgramImage, tested in this order.
-struct FillResultLine {
-    int code;
-    const char* line;
+// The lines for the failures of ProgramImage, tested in this order; the engine has shown its
+// box for each.
+constexpr ResultRow kFillResults[] = {
+    {ALGORITHM_LOAD_FAILED, nullptr, "ERROR: Filled failed."},
+    {RUN_PROGRAM_TIMEOUT, nullptr, "ERROR: Fill timeout."},
+    {RUN_ERASE_TIMEOUT, nullptr, "ERROR: Erase timeout."},
+    {ALG_PART_ID_UNSUPPORTED, nullptr, "ERROR: Part ID not supported by this programmer."},
+    {ALG_HV_BUSY, nullptr, "ERROR: High voltage operation in progress."},
+    {ALG_RANGE_ERROR, nullptr, "ERROR: Invalid address range."},
+    {ALG_ALIGNMENT_ERROR, nullptr, "ERROR: Invalid alignment."},
+    {ALG_ERASE_FAILED, nullptr, "ERROR: Erase failed."},
+    {ALG_PROGRAM_FAILED, nullptr, "ERROR: Fill failed."},
 };
 
-constexpr FillResultLine kFillResults[] = {
-    {ALGORITHM_LOAD_FAILED, "ERROR: Filled failed."},
-    {RUN_PROGRAM_TIMEOUT, "ERROR: Fill timeout."},
-    {RUN_ERASE_TIMEOUT, "ERROR: Erase timeout."},
-    {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer."},
-    {ALG_HV_BUSY, "ERROR: High voltage operation in progress."},
-    {ALG_RANGE_ERROR, "ERROR: Invalid address range."},
-    {ALG_ALIGNMENT_ERROR, "ERROR: Invalid alignment."},
-    {ALG_ERASE_FAILED, "ERROR: Erase failed."},
-    {ALG_PROGRAM_FAILED, "ERROR: Fill failed."},
-};
+// The range was checked before the call, so only a clean run is a success: the codes the
+// table does not list (a failed reset after the erase, a lost link) are failures, and nothing
+// is verified after them.
+constexpr int kFillSuccesses[] = {ALG_OK};
 
-std::optional<const char*> FailureLine(int result) {
-    for (const FillResultLine& row : kFillResults)
-        if (row.code == result)
-            return row.line;
-    return std::nullopt;
-}
+constexpr OperationResults kFillOperation{"Fill", kFillSuccesses, kFillResults,
+                                          /*engineEndsProgress=*/true};
 
 } // namespace
 
@@ -131,13 +127,11 @@ void CFillDlg::FillRange(std::uint32_t start, std::uint32_t end, std::uint32_t v
     PostProgress(thread, WM_START_OPERATION, OPERATION_PENDING);
 
     const int result = m_pProgrammer->ProgramImage(m_pImage, IMAGE_BINARY, thread);
-    if (const auto failure = FailureLine(result)) {
-        AppendActivityLine(*failure);
-    } else if (result != ALG_OK) {
-        // Codes the table does not list (a failed reset after the erase, a lost target) are
-        // failures: no time is logged and nothing is verified.
-        AppendActivityLine(UnlistedResultLine("Fill", result));
-        PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
+    const OperationReport report = OperationResultReport(kFillOperation, result);
+    if (!report.success) {
+        AppendActivityLine(report.line);
+        if (report.postAbort)
+            PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
     } else {
         AppendActivityLine(platform::Format(
             "Filled address:0x%08X to address:0x%08X with value:0x%08X.", start, end, value));

@@ -39,5 +39,6 @@ private:
     // Programs the pattern image and verifies it on request; posts to the progress thread.
     void FillRange(std::uint32_t start, std::uint32_t end, std::uint32_t value);
 
+    // A click is being handled (a box without an owner may be open meanwhile).
     bool m_bOperationRunning = false;
 };

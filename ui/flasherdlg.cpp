@@ -26,7 +26,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -190,21 +189,25 @@ void CFlasherDlg::OnSaveScreen() {
     const std::string path = dialog->GetPathName();
     dialog.reset();
 
-    // A file that someone holds without sharing (the settings file, for one) cannot be opened
-    // for writing; an existing file is cut to nothing.
-    std::optional<platform::File> file = platform::File::OpenAlways(path, /*hidden=*/false);
-    if (!file || !file->SetEndOfFile()) {
-        MessageBox("Error opening file!", {}, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    // Each entry exactly as it stands, then the text-file line end CR LF; written in one piece.
+    // Each entry exactly as it stands, then the text-file line end CR LF.
     std::string text;
     const int count = m_listActivity.GetCount();
     for (int i = 0; i < count; ++i) {
         text += m_listActivity.GetText(i);
         text += "\r\n";
     }
-    file->Write(text);
+    // A file that someone holds without sharing (the settings file, for one) is not opened; an
+    // existing file is replaced only by the whole list, so a failed write leaves it as it was.
+    switch (platform::ReplaceFileContents(path, text)) {
+    case platform::ReplaceResult::Replaced:
+        return;
+    case platform::ReplaceResult::NotOpened:
+        MessageBox("Error opening file!", {}, MB_OK | MB_ICONWARNING);
+        return;
+    case platform::ReplaceResult::NotWritten:
+        MessageBox("Error writing file!", {}, MB_OK | MB_ICONWARNING);
+        return;
+    }
 }
 
 void CFlasherDlg::OnClearScreen() {

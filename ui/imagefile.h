@@ -43,7 +43,6 @@ public:
     SrecImageFile(const SrecImageFile&) = delete;
     SrecImageFile& operator=(const SrecImageFile&) = delete;
 
-    CSrecData* Parsed() const { return m_parsed.get(); }
     // False after the reader's own box. *terminated tells whether a termination record ended
     // the file.
     bool Parse(const std::string& path, bool* terminated);

@@ -6,6 +6,7 @@
 #include "ui/dialogsettings.h"
 #include "ui/flasherdlg.h"
 #include "ui/hexedit.h"
+#include "ui/operationguard.h"
 
 #include <array>
 #include <string>
@@ -89,6 +90,11 @@ BOOL CMemoryWindowDlg::OnInitDialog() {
 }
 
 void CMemoryWindowDlg::OnView() {
+    // A read may end in a box without an owner, which leaves the window taking clicks: a View
+    // click meanwhile is ignored.
+    const OperationGuard guard(m_bOperationRunning);
+    if (!guard.Entered())
+        return;
     const ViewSize& size =
         IsDlgButtonChecked(IDC_MEMORY_BYTE) == static_cast<unsigned>(BST_CHECKED) ? kByteView
         : IsDlgButtonChecked(IDC_MEMORY_HALFWORD) == static_cast<unsigned>(BST_CHECKED)
@@ -134,7 +140,16 @@ void CMemoryWindowDlg::OnView() {
 }
 
 void CMemoryWindowDlg::OnCloseButton() {
+    // The window frees itself when it goes, so it stays while a view is running.
+    if (m_bOperationRunning)
+        return;
     DestroyWindow(); // the closing steps run from the destroy handling
+}
+
+void CMemoryWindowDlg::OnCancel() {
+    if (m_bOperationRunning)
+        return;
+    CDialog::OnCancel();
 }
 
 void CMemoryWindowDlg::OnDestroy() {

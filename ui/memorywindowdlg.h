@@ -36,6 +36,8 @@ protected:
     void OnView();
     void OnDestroy();
     void OnCloseButton();
+    // Escape and the window's close box: as Close.
+    void OnCancel() override;
     // The window frees itself once it is gone.
     void PostNcDestroy() override;
 
@@ -44,4 +46,6 @@ private:
     void RunClosingSteps();
 
     bool m_bClosed = false;
+    // A click is being handled (a box without an owner may be open meanwhile).
+    bool m_bOperationRunning = false;
 };

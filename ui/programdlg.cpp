@@ -17,23 +17,28 @@ namespace {
 
 constexpr int kAddressLimit = 8;
 
-struct ProgramResultLine {
-    int code;
-    const char* line;
+// The failures of the program operation and their lines, the same for both file types. The
+// engine has shown its box for each.
+constexpr ResultRow kProgramResults[] = {
+    {ALGORITHM_LOAD_FAILED, nullptr, "Program failed."},
+    {RUN_PROGRAM_TIMEOUT, nullptr, "Program timeout."},
+    {RUN_ERASE_TIMEOUT, nullptr, "Erase timeout."},
+    {ALG_PART_ID_UNSUPPORTED, nullptr, "ERROR: Part ID not supported by this programmer."},
+    {ALG_ALIGNMENT_ERROR, nullptr, "ERROR: Invalid alignment."},
+    {ALG_RANGE_ERROR, nullptr, "ERROR: Invalid address range."},
+    {ALG_HV_BUSY, nullptr, "ERROR: High voltage operation in progress."},
+    {ALG_PROGRAM_FAILED, nullptr, "ERROR: Program failed."},
+    {ALG_ERASE_FAILED, nullptr, "ERROR: Erase failed."},
 };
 
-// The failures of the program operation and their lines, the same for both file types.
-constexpr ProgramResultLine kProgramResults[] = {
-    {ALGORITHM_LOAD_FAILED, "Program failed."},
-    {RUN_PROGRAM_TIMEOUT, "Program timeout."},
-    {RUN_ERASE_TIMEOUT, "Erase timeout."},
-    {ALG_PART_ID_UNSUPPORTED, "ERROR: Part ID not supported by this programmer."},
-    {ALG_ALIGNMENT_ERROR, "ERROR: Invalid alignment."},
-    {ALG_RANGE_ERROR, "ERROR: Invalid address range."},
-    {ALG_HV_BUSY, "ERROR: High voltage operation in progress."},
-    {ALG_PROGRAM_FAILED, "ERROR: Program failed."},
-    {ALG_ERASE_FAILED, "ERROR: Erase failed."},
-};
+// The results whose line bBlocksProgrammed chooses, after which the verify runs on request:
+// everything programmed; a last S-record block, or the binary block, outside the usable flash
+// and skipped with its lines; no data to program. Every other result is a failure: a failed
+// reset after the erase, a lost link, an algorithm code without a meaning.
+constexpr int kProgramSuccesses[] = {ALG_OK, static_cast<int>(RANGE_INVALID), ALGORITHM_LOADED};
+
+constexpr OperationResults kProgramOperation{"Programming", kProgramSuccesses, kProgramResults,
+                                             /*engineEndsProgress=*/true};
 
 } // namespace
 
@@ -115,71 +120,62 @@ void CProgramDlg::OnProgram() {
 
 bool CProgramDlg::ProgramSrecordFile(platform::ThreadId thread) {
     SrecImageFile file(*m_pProgrammer);
-    m_pSrecData = file.Parsed();
     PostProgress(thread, WM_NEXT_OPERATION, OPERATION_PARSE);
 
     bool terminated = true;
-    bool programmed = false;
     if (!file.Parse(m_strPathName, &terminated)) {
         PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
-    } else if (file.Overlaps()) {
+        return false;
+    }
+    if (file.Overlaps()) {
         MessageBox(kOverlapBoxText, {}, MB_OK | MB_ICONWARNING);
         AppendActivityLine("ERROR: The s-record file specified an overlap in memory.");
         PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
-    } else if ((m_pMergedImage = file.Merge()) == nullptr) {
+        return false;
+    }
+    CSrecData* merged = file.Merge();
+    if (merged == nullptr) {
         // The merged data would not fit: the engine has shown its box, nothing is programmed.
         PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
-    } else {
-        AppendActivityLine(platform::Format("S-record file '%s' parsed into %d contiguous blocks.",
-                                            m_strFileName.c_str(),
-                                            static_cast<int>(m_pMergedImage->m_blocks.size())));
-        if (!terminated)
-            AppendActivityLine(NoTerminationLine(m_strFileName));
-        bProgramTimeout = false;
-        const int code = m_pProgrammer->ProgramImage(m_pMergedImage, IMAGE_SREC, thread);
-        if (ReportResult(code, thread, "Finished programming s-record file: %s",
-                         "No blocks programmed for s-record file: %s"))
-            VerifyOnRequest(m_pMergedImage, IMAGE_SREC, thread);
-        programmed = true;
+        return false;
     }
-    m_pSrecData = nullptr;
-    m_pMergedImage = nullptr;
-    return programmed;
+    AppendActivityLine(platform::Format("S-record file '%s' parsed into %d contiguous blocks.",
+                                        m_strFileName.c_str(),
+                                        static_cast<int>(merged->m_blocks.size())));
+    if (!terminated)
+        AppendActivityLine(NoTerminationLine(m_strFileName));
+    bProgramTimeout = false;
+    const int code = m_pProgrammer->ProgramImage(merged, IMAGE_SREC, thread);
+    if (ReportResult(code, thread, "Finished programming s-record file: %s",
+                     "No blocks programmed for s-record file: %s"))
+        VerifyOnRequest(merged, IMAGE_SREC, thread);
+    return true;
 }
 
 bool CProgramDlg::ProgramBinaryFile(platform::ThreadId thread) {
     BinaryImageFile file;
-    m_pBinaryImage = file.Image();
     PostProgress(thread, WM_NEXT_OPERATION, OPERATION_PARSE);
 
-    bool programmed = false;
     if (!file.Load(m_strPathName)) {
         PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
-    } else {
-        file.Place(HexEditValue(*this, IDC_PROGRAM_ADDRESS));
-        bProgramTimeout = false;
-        const int code = m_pProgrammer->ProgramImage(m_pBinaryImage, IMAGE_BINARY, thread);
-        if (ReportResult(code, thread, "Finished programming binary file: %s",
-                         "Nothing programmed for binary file: %s"))
-            VerifyOnRequest(m_pBinaryImage, IMAGE_BINARY, thread);
-        programmed = true;
+        return false;
     }
-    m_pBinaryImage = nullptr;
-    return programmed;
+    file.Place(HexEditValue(*this, IDC_PROGRAM_ADDRESS));
+    bProgramTimeout = false;
+    const int code = m_pProgrammer->ProgramImage(file.Image(), IMAGE_BINARY, thread);
+    if (ReportResult(code, thread, "Finished programming binary file: %s",
+                     "Nothing programmed for binary file: %s"))
+        VerifyOnRequest(file.Image(), IMAGE_BINARY, thread);
+    return true;
 }
 
 bool CProgramDlg::ReportResult(int code, platform::ThreadId thread, const char* programmedLine,
                                const char* nothingLine) {
-    for (const ProgramResultLine& row : kProgramResults) {
-        if (row.code == code) {
-            AppendActivityLine(row.line);
-            return false;
-        }
-    }
-    if (code != ALG_OK) {
-        // The engine took it for a success and left the thread running: no time is logged.
-        AppendActivityLine(UnlistedResultLine("Programming", code));
-        PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
+    const OperationReport report = OperationResultReport(kProgramOperation, code);
+    if (!report.success) {
+        AppendActivityLine(report.line);
+        if (report.postAbort)
+            PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
         return false;
     }
     AppendActivityLine(

@@ -13,8 +13,6 @@
 #include <string>
 
 class CFlashProgrammer;
-class CSrecData;
-class CBinaryImage;
 
 // The window's keys: program_verify, program_srecord_select.
 std::span<const SettingKey> ProgramKeys();
@@ -35,20 +33,18 @@ public:
     CFlashProgrammer* m_pProgrammer;
     std::string m_strFileName;
     std::string m_strPathName;
-    // The images of the click being handled; null between clicks.
-    CSrecData* m_pSrecData = nullptr;
-    CBinaryImage* m_pBinaryImage = nullptr;
-    CSrecData* m_pMergedImage = nullptr;
 
 private:
     // Each path returns false when the click ends with the window open (failed read,
     // overlap, merged data too large), true once the program operation has run.
     bool ProgramSrecordFile(platform::ThreadId thread);
     bool ProgramBinaryFile(platform::ThreadId thread);
-    // The line of a program result; true when it was a success, so that the verify may run.
+    // The line of a program result (and the abort of an unlisted failure); true when it was a
+    // success, so that the verify may run.
     bool ReportResult(int code, platform::ThreadId thread, const char* programmedLine,
                       const char* nothingLine);
     void VerifyOnRequest(void* image, int kind, platform::ThreadId thread);
 
+    // A click is being handled (a box without an owner may be open meanwhile).
     bool m_bOperationRunning = false;
 };

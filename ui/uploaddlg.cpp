@@ -94,7 +94,7 @@ BOOL CUploadDlg::OnInitDialog() {
 }
 
 void CUploadDlg::OnUpload() {
-    const OperationGuard guard(m_bUploading);
+    const OperationGuard guard(m_bOperationRunning);
     if (!guard.Entered())
         return;
     const std::uint32_t start = HexEditValue(*this, IDC_UPLOAD_START);
@@ -118,8 +118,6 @@ void CUploadDlg::OnUpload() {
         return;
     m_strFileName = dialog->GetFileName();
     m_strPathName = dialog->GetPathName();
-    m_strFileExt = dialog->GetFileExt();
-    m_strFileTitle = dialog->GetFileTitle();
     dialog.reset();
 
     // Replaced when it exists, held without sharing while the upload writes it.

@@ -40,13 +40,12 @@ public:
     CFlashProgrammer* m_pProgrammer;
     std::string m_strFileName;
     std::string m_strPathName;
-    std::string m_strFileExt;
-    std::string m_strFileTitle;
 
 protected:
     void OnUpload();
     void OnDestroy();
 
 private:
-    bool m_bUploading = false;
+    // A click is being handled (a box without an owner may be open meanwhile).
+    bool m_bOperationRunning = false;
 };

@@ -96,47 +96,41 @@ void CVerifyDlg::OnVerify() {
 std::optional<int> CVerifyDlg::VerifySrecordFile(platform::ThreadId thread) {
     PostProgress(thread, WM_NEXT_OPERATION, OPERATION_PARSE);
     SrecImageFile file(*m_pProgrammer);
-    m_pSrecData = file.Parsed();
 
     bool terminated = true;
-    std::optional<int> result;
     if (!file.Parse(m_strPathName, &terminated)) {
         PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
-    } else {
-        // The warning comes before the overlap check here.
-        if (!terminated)
-            AppendActivityLine(NoTerminationLine(m_strFileName));
-        if (file.Overlaps()) {
-            PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
-            MessageBox(kOverlapBoxText, {}, MB_OK | MB_ICONWARNING);
-        } else if ((m_pMergedImage = file.Merge()) == nullptr) {
-            // The merged data would not fit: the engine has shown its box, nothing is read.
-            PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
-        } else {
-            PostProgress(thread, WM_NEXT_OPERATION, OPERATION_VERIFY);
-            result = m_pProgrammer->VerifyImage(m_pMergedImage, IMAGE_SREC, m_strFileName);
-        }
+        return std::nullopt;
     }
-    m_pSrecData = nullptr;
-    m_pMergedImage = nullptr;
-    return result;
+    // The warning comes before the overlap check here.
+    if (!terminated)
+        AppendActivityLine(NoTerminationLine(m_strFileName));
+    if (file.Overlaps()) {
+        PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
+        MessageBox(kOverlapBoxText, {}, MB_OK | MB_ICONWARNING);
+        return std::nullopt;
+    }
+    CSrecData* merged = file.Merge();
+    if (merged == nullptr) {
+        // The merged data would not fit: the engine has shown its box, nothing is read.
+        PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
+        return std::nullopt;
+    }
+    PostProgress(thread, WM_NEXT_OPERATION, OPERATION_VERIFY);
+    return m_pProgrammer->VerifyImage(merged, IMAGE_SREC, m_strFileName);
 }
 
 std::optional<int> CVerifyDlg::VerifyBinaryFile(platform::ThreadId thread) {
     PostProgress(thread, WM_NEXT_OPERATION, OPERATION_PARSE);
     BinaryImageFile file;
-    m_pBinaryImage = file.Image();
 
-    std::optional<int> result;
     if (!file.Load(m_strPathName)) {
         PostProgress(thread, WM_FINISH_OPERATION, FINISH_ABORT);
-    } else {
-        file.Place(HexEditValue(*this, IDC_VERIFY_ADDRESS));
-        PostProgress(thread, WM_NEXT_OPERATION, OPERATION_VERIFY);
-        result = m_pProgrammer->VerifyImage(m_pBinaryImage, IMAGE_BINARY, m_strFileName);
+        return std::nullopt;
     }
-    m_pBinaryImage = nullptr;
-    return result;
+    file.Place(HexEditValue(*this, IDC_VERIFY_ADDRESS));
+    PostProgress(thread, WM_NEXT_OPERATION, OPERATION_VERIFY);
+    return m_pProgrammer->VerifyImage(file.Image(), IMAGE_BINARY, m_strFileName);
 }
 
 void CVerifyDlg::OnDestroy() {

@@ -15,8 +15,6 @@
 #include <string>
 
 class CFlashProgrammer;
-class CSrecData;
-class CBinaryImage;
 
 // The window's key: verify_srecord_select.
 std::span<const SettingKey> VerifyKeys();
@@ -35,10 +33,6 @@ public:
     void OnDestroy();
 
     CFlashProgrammer* m_pProgrammer;
-    // The images of the click being handled; null between clicks.
-    CSrecData* m_pSrecData = nullptr;
-    CBinaryImage* m_pBinaryImage = nullptr;
-    CSrecData* m_pMergedImage = nullptr;
     std::string m_strFileName;
     std::string m_strPathName;
 
@@ -48,5 +42,6 @@ private:
     std::optional<int> VerifySrecordFile(platform::ThreadId thread);
     std::optional<int> VerifyBinaryFile(platform::ThreadId thread);
 
+    // A click is being handled (a box without an owner may be open meanwhile).
     bool m_bOperationRunning = false;
 };

@@ -1,6 +1,8 @@
 #include "platform/file.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/nonregular_files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -10,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/file.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 // This test binary's flock: the C library's, unless a test makes it answer as a file system
 // without the lock does. A read-only opener can then be refused the exclusive lock (EBADF,
@@ -120,6 +124,109 @@ TEST_F(FileTest, CopyFileOverReplacesDestination) {
     EXPECT_EQ(platform::FileSize(Path("dst")), 3u);
 }
 
+// ---- replacing a file's contents whole or not at all ----
+
+class ReplaceTest : public FileTest {
+protected:
+    std::string Read(const char* name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The names in the test's folder: a new file left behind would show here.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ReplaceTest, ReplacesTheWholeContentsAndKeepsThePermissionBits) {
+    std::ofstream(Path("a")) << "old content, longer than the new one";
+    fs::permissions(Path("a"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(platform::ReplaceFileContents(Path("a"), "new\r\n"),
+              platform::ReplaceResult::Replaced);
+    EXPECT_EQ(Read("a"), "new\r\n");
+    EXPECT_EQ(fs::status(Path("a")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+
+    EXPECT_EQ(platform::ReplaceFileContents(Path("a"), ""), platform::ReplaceResult::Replaced);
+    EXPECT_EQ(Read("a"), "");
+}
+
+TEST_F(ReplaceTest, CreatesAMissingFileAsAnOrdinaryCreateWould) {
+    std::ofstream(Path("ordinary")) << "x";
+    EXPECT_EQ(platform::ReplaceFileContents(Path("new"), "text"),
+              platform::ReplaceResult::Replaced);
+    EXPECT_EQ(Read("new"), "text");
+    EXPECT_EQ(fs::status(Path("new")).permissions(), fs::status(Path("ordinary")).permissions());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"new", "ordinary"}));
+}
+
+TEST_F(ReplaceTest, ALinkStaysAndTheFileItNamesIsReplaced) {
+    fs::create_directories(dir / "real");
+    std::ofstream(Path("real/target")) << "old";
+    fs::create_symlink("real/target", dir / "link");
+    fs::create_symlink("link", dir / "second"); // a link to the link
+    EXPECT_EQ(platform::ReplaceFileContents(Path("second"), "new"),
+              platform::ReplaceResult::Replaced);
+    EXPECT_TRUE(fs::is_symlink(dir / "second"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(Read("real/target"), "new");
+
+    // A link to a file that does not exist yet creates that file, as an open would.
+    fs::create_symlink("real/later", dir / "dangling");
+    EXPECT_EQ(platform::ReplaceFileContents(Path("dangling"), "made"),
+              platform::ReplaceResult::Replaced);
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+    EXPECT_EQ(Read("real/later"), "made");
+
+    // A link that goes round in circles names no file.
+    fs::create_symlink("round", dir / "round");
+    EXPECT_EQ(platform::ReplaceFileContents(Path("round"), "x"),
+              platform::ReplaceResult::NotOpened);
+    EXPECT_TRUE(fs::is_symlink(dir / "round"));
+}
+
+TEST_F(ReplaceTest, AHeldFileAFolderAndAMissingFolderAreNotOpened) {
+    std::ofstream(Path("held")) << "kept";
+    {
+        auto holder = platform::File::OpenAlways(Path("held"), false);
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(platform::ReplaceFileContents(Path("held"), "new"),
+                  platform::ReplaceResult::NotOpened);
+    }
+    EXPECT_EQ(Read("held"), "kept");
+    fs::create_directories(dir / "folder");
+    EXPECT_EQ(platform::ReplaceFileContents(Path("folder"), "new"),
+              platform::ReplaceResult::NotOpened);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_EQ(platform::ReplaceFileContents(Path("missing/a"), "new"),
+              platform::ReplaceResult::NotOpened);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "held"}));
+}
+
+TEST_F(ReplaceTest, AWriteThatFailsLeavesTheOldFileWholeAndNothingBeside) {
+    const std::string old = "old content that must survive\r\n" + std::string(100, 'o');
+    std::ofstream(Path("a")) << old;
+    const std::string text(200, 'n');
+    {
+        const testsupport::FileSizeLimit limit(64); // the new file cannot hold the text
+        EXPECT_EQ(platform::ReplaceFileContents(Path("a"), text),
+                  platform::ReplaceResult::NotWritten);
+        EXPECT_EQ(platform::ReplaceFileContents(Path("b"), text),
+                  platform::ReplaceResult::NotWritten);
+    }
+    EXPECT_EQ(Read("a"), old);
+    EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+    // Once the text fits, the same call replaces the file.
+    EXPECT_EQ(platform::ReplaceFileContents(Path("a"), text), platform::ReplaceResult::Replaced);
+    EXPECT_EQ(Read("a"), text);
+}
+
 // ---- files that are no regular files ----
 
 struct SpecialCase {
@@ -137,6 +244,11 @@ void PrintTo(const SpecialCase& c, std::ostream* out) {
 }
 void PrintTo(const OpenCase& c, std::ostream* out) {
     *out << c.name;
+}
+
+// A replacement that got past the open of the file there.
+bool ReplaceOpens(const std::string& path) {
+    return platform::ReplaceFileContents(path, "x") != platform::ReplaceResult::NotOpened;
 }
 
 class SpecialFileTest : public FileTest,
@@ -169,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string& p) { return platform::File::CreateTruncate(p).has_value(); }},
             OpenCase{"CopyFileOverFrom",
                      [](const std::string& p) { return platform::CopyFileOver(p, p + ".copy"); }},
+            OpenCase{"ReplaceFileContents", ReplaceOpens},
             OpenCase{"FileSize",
                      [](const std::string& p) { return platform::FileSize(p).has_value(); }})),
     [](const auto& param) {

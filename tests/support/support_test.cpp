@@ -4,11 +4,14 @@
 #include "tests/support/box_recorder.h"
 #include "tests/support/cable_choice_guard.h"
 #include "tests/support/clock_scope.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/ui_globals.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,6 +101,28 @@ TEST(ClockScope, InstallsAndPutsBack) {
         EXPECT_EQ(platform::ProcessMilliseconds(), 5000u);
     }
     EXPECT_EQ(platform::SetClock(before), before);
+}
+
+TEST(FileSizeLimit, FailsWritesPastTheLimitAndPutsTheLimitBack) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    char pattern[] = "/tmp/flasher-limit-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    const std::string bytes(100, 'x');
+    {
+        testsupport::FileSizeLimit limit(16);
+        errno = 0;
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), 16); // up to the limit
+        EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), -1); // and no further, no signal
+        EXPECT_EQ(errno, EFBIG);
+    }
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), 100);
+    rlimit after{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+    ::close(fd);
+    std::remove(pattern);
 }
 
 TEST(CableChoiceGuard, RestoresTheFlagsExactlyEvenAMixture) {

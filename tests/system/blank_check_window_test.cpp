@@ -161,9 +161,9 @@ constexpr BlankResultCase kBlankResults[] = {
     {"RangeError", "0x200", "0", "8", nullptr, "ERROR: Address range error."},
     // A code the table does not list (a lost link among them) is still a failure.
     {"UnknownCode", "0xABCD", "0", "8", nullptr,
-     "ERROR: The blank check failed with result code 0xABCD."},
+     "ERROR: Blank check ended with result code 0x0000ABCD."},
     {"EraseCode", "0x500", "0", "8", nullptr,
-     "ERROR: The blank check failed with result code 0x500."},
+     "ERROR: Blank check ended with result code 0x00000500."},
 };
 
 class BlankResultTest : public WindowTest, public ::testing::WithParamInterface<BlankResultCase> {};

@@ -379,9 +379,9 @@ constexpr EraseResultCase kEraseResults[] = {
      "ERROR: No flash detected after reset following erase."},
     // Codes no row lists are failures too, never the success line.
     {"AlignmentCodeAll", "0x100", false, nullptr,
-     "ERROR: The erase failed with result code 0x100."},
-    {"RangeCodeRange", "0x200", true, nullptr, "ERROR: The erase failed with result code 0x200."},
-    {"UnknownCode", "0xABCD", false, nullptr, "ERROR: The erase failed with result code 0xABCD."},
+     "ERROR: Erase ended with result code 0x00000100."},
+    {"RangeCodeRange", "0x200", true, nullptr, "ERROR: Erase ended with result code 0x00000200."},
+    {"UnknownCode", "0xABCD", false, nullptr, "ERROR: Erase ended with result code 0x0000ABCD."},
 };
 
 class EraseResultTest : public WindowTest, public ::testing::WithParamInterface<EraseResultCase> {};

@@ -1,11 +1,15 @@
 // The Program window: S-record files written by srec_cat (random data with gaps, blocks out of
 // order, with and without a termination record) and binary files at a typed address, over
-// each cable; overlaps and failed reads that leave the window open; the line of every failure
-// of the program operation; its two keys.
+// each cable; images with a block outside the usable flash or without data, which program
+// what they can and verify on request; overlaps and failed reads that leave the window open;
+// the line of every failure of the program operation; its two keys.
 #include "platform/filedlg.h"
 #include "tests/system/operation_fixture.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
+#include <ostream>
+#include <tuple>
 
 namespace systemtest {
 namespace {
@@ -360,31 +364,145 @@ TEST_P(ProgramFailureTest, EngineBoxThenTheTableLineNoVerifyAndTheWindowCloses) 
 INSTANTIATE_TEST_SUITE_P(Results, ProgramFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// The binary path shares the table; a block beyond the usable flash is refused by the engine's
-// range check, a failure the table does not list: no success line and no verify.
-TEST_F(ProgramTest, BinaryFileFailuresNeverReadAsSuccess) {
+// The binary path shares the table.
+TEST_F(ProgramTest, BinaryFileFailureGivesTheTableLine) {
     UseTestAlgorithms("0x400");
     WriteBytes(Path("data.bin"), RandomBytes(32, 1));
     const HWND main = Start();
     ASSERT_NE(main, kNoWindow);
-    HWND window = Open(main, IDC_MAIN_PROGRAM_FLASH, IDD_PROGRAM);
+    const HWND window = Open(main, IDC_MAIN_PROGRAM_FLASH, IDD_PROGRAM);
     ASSERT_NE(window, kNoWindow);
     Program(window, Path("data.bin"), false, true, "100");
     ASSERT_TRUE(WaitForEnd(main, window, 3));
-    window = Open(main, IDC_MAIN_PROGRAM_FLASH, IDD_PROGRAM);
-    ASSERT_NE(window, kNoWindow);
-    Program(window, Path("data.bin"), false, true, "1FFFF0");
-    ASSERT_TRUE(WaitForEnd(main, window, 3 + 5));
-    EXPECT_THAT(Activity(main),
-                ElementsAre("Program window opened.", "ERROR: Program failed.",
-                            "Program window closed.", "Program window opened.",
-                            "Invalid range for binary block.  Block was not programmed",
-                            "   Specified address range was: 0x001FFFF0 - 0x0020000F",
-                            "ERROR: Programming ended with result code 0x40000000.",
-                            "Program window closed."));
+    EXPECT_THAT(Activity(main), ElementsAre("Program window opened.", "ERROR: Program failed.",
+                                            "Program window closed."));
     EXPECT_THAT(BoxTexts(), ElementsAre("Program failed! Terminating."));
     CloseProgram(main);
 }
+
+// Images with nothing to program, or with a block outside the usable flash: the engine skips
+// what lies outside with its lines and programs the rest; the window's line says whether any
+// block was programmed, and the verify the operator asked for runs and tells what it compared.
+struct SkipCase {
+    const char* name;
+    const char* file;
+    bool srecord;
+    const char* address;             // binary files: where the file is placed
+    std::uint32_t programmed;        // bytes programmed from 0x1000 on
+    std::vector<std::string> lines;  // between the window's opening and closing lines
+    std::vector<std::string> phases; // the progress thread's time lines
+};
+
+void PrintTo(const SkipCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SkipCase kSkips[] = {
+    {"SrecordBlockBeyondTheFlash",
+     "split.s19",
+     true,
+     "",
+     0x100,
+     {"S-record file 'split.s19' parsed into 2 contiguous blocks.",
+      "Invalid range for s-record block 1. Skipped block.",
+      "   Specified address range was: 0x00300000 - 0x0030003F",
+      "Finished programming s-record file: split.s19",
+      "Invalid range for s-record block 1. Skipped block.",
+      "   Specified address range was: 0x00300000 - 0x0030003F",
+      "Verify passed on s-record file: split.s19"},
+     {"Parsed", "Erase", "Program", "Verify", "Total"}},
+    {"SrecordWithoutData",
+     "nodata.s19",
+     true,
+     "",
+     0,
+     {"S-record file 'nodata.s19' parsed into 0 contiguous blocks.",
+      "No blocks programmed for s-record file: nodata.s19",
+      "No blocks verified for s-record file: nodata.s19"},
+     {"Parsed", "Program", "Verify", "Total"}},
+    {"BinaryBeyondTheFlash",
+     "beyond.bin",
+     false,
+     "300000",
+     0,
+     {"Invalid range for binary block.  Block was not programmed",
+      "   Specified address range was: 0x00300000 - 0x0030001F",
+      "Nothing programmed for binary file: beyond.bin", "Invalid range for binary block.",
+      "   Specified address range was: 0x00300000 - 0x0030001F",
+      "No verify performed for binary file: beyond.bin"},
+     {"Parsed", "Verify", "Total"}},
+    {"EmptyBinaryInsideTheFlash",
+     "empty.bin",
+     false,
+     "1000",
+     0,
+     {"Finished programming binary file: empty.bin",
+      "No verify performed for binary file: empty.bin"},
+     {"Parsed", "Program", "Verify", "Total"}},
+};
+
+class ProgramSkipTest : public ProgramTest,
+                        public ::testing::WithParamInterface<std::tuple<CableCase, SkipCase>> {
+protected:
+    // The case's file, made from random bytes: 0x100 of them at 0x1000 and 0x40 beyond the
+    // flash (srec_cat), an S-record file without data records (srec_cat of an empty file), 32
+    // bytes, or nothing.
+    std::string WriteImage(const SkipCase& c, std::span<const std::uint8_t> random) {
+        const std::string path = Path(c.file);
+        const std::string name = c.file;
+        if (name == "split.s19") {
+            EXPECT_TRUE(SrecCat("'" + Path("random.bin") +
+                                "' -binary -crop 0 0x100 -offset 0x1000 '" + Path("random.bin") +
+                                "' -binary -crop 0x100 0x140 -offset 0x2FFF00 "
+                                "-execution-start-address 0 -o '" +
+                                path + "' -Motorola"));
+        } else if (name == "nodata.s19") {
+            WriteFile(Path("nothing.bin"), "");
+            EXPECT_TRUE(SrecCat("'" + Path("nothing.bin") +
+                                "' -binary -execution-start-address 0 -o '" + path +
+                                "' -Motorola"));
+        } else if (name == "beyond.bin") {
+            WriteBytes(path, random.first(32));
+        } else {
+            WriteFile(path, "");
+        }
+        return path;
+    }
+};
+
+TEST_P(ProgramSkipTest, SuccessLineByBlocksProgrammedThenTheVerify) {
+    const auto& [cable, c] = GetParam();
+    UseAlgorithms();
+    const std::vector<std::uint8_t> random = RandomBytes(0x140, 5);
+    WriteBytes(Path("random.bin"), random);
+    const std::string image = WriteImage(c, random);
+    const HWND main = Start(cable.radio);
+    ASSERT_NE(main, kNoWindow);
+    const HWND window = Open(main, IDC_MAIN_PROGRAM_FLASH, IDD_PROGRAM);
+    ASSERT_NE(window, kNoWindow);
+    Program(window, image, c.srecord, true, c.address);
+    ASSERT_TRUE(WaitForEnd(main, window, c.lines.size() + 2 + c.phases.size()));
+
+    std::vector<std::string> expected = {"Program window opened."};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back("Program window closed.");
+    EXPECT_THAT(Lines(main), ElementsAreArray(expected));
+    EXPECT_THAT(TimedPhases(main), ElementsAreArray(c.phases));
+    EXPECT_TRUE(op.Boxes().empty()) << Describe(main);
+    std::vector<std::uint8_t> flash(0x100, 0xFF);
+    std::copy_n(random.begin(), c.programmed, flash.begin());
+    EXPECT_EQ(Flash(0x1000, 0x100), flash);
+    EXPECT_EQ(Flash(0xFF8, 8), std::vector<std::uint8_t>(8, 0xFF));
+    CloseProgram(main);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ProgramSkipTest,
+                         ::testing::Combine(::testing::ValuesIn(kCables),
+                                            ::testing::ValuesIn(kSkips)),
+                         [](const auto& p) {
+                             return std::string(std::get<0>(p.param).name) +
+                                    std::get<1>(p.param).name;
+                         });
 
 class ProgramLinkLossTest : public ProgramTest, public ::testing::WithParamInterface<CableCase> {};
 
@@ -418,8 +536,7 @@ TEST_P(ProgramLinkLossTest, CableLostHalfWayShowsNoSuccessLine) {
     EXPECT_THAT(Activity(main),
                 ElementsAre("Program window opened.",
                             "S-record file 'image.s19' parsed into 3 contiguous blocks.",
-                            "ERROR: Programming ended with result code 0x50000000.",
-                            "Program window closed."));
+                            "ERROR: The target stopped answering.", "Program window closed."));
     EXPECT_THAT(BoxTexts(), ElementsAre("ERROR: The target stopped answering."));
     CloseProgram(main);
 }

@@ -6,8 +6,10 @@
 #include "platform/listbox.h"
 #include "platform/resources.h"
 #include "target/cable.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/system/system_fixture.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 
 namespace systemtest {
@@ -336,6 +338,54 @@ TEST_F(SystemTest, SaveScreenOntoTheHeldSettingsFileFailsAndKeepsTheSettings) {
     EXPECT_EQ(op.Boxes()[0].owner, main);
     EXPECT_EQ(Settings(), settings);
     EXPECT_EQ(settings, "fill_start 1000\r\nwiggler p&e\r\n");
+    CloseProgram(main);
+}
+
+// A write that fails (a full disk, a file-size limit): a box, and the old file stays whole; a
+// file that did not exist is not left behind cut short.
+TEST_F(SystemTest, SaveScreenThatCannotWriteShowsABoxAndKeepsTheOldFile) {
+    StartProgram();
+    const HWND main = ChooseCable();
+    ASSERT_NE(main, kNoWindow);
+    AppendActivityLine(std::string(250, 'x'));
+    const std::string old = "the screen saved before\r\n" + std::string(100, 'o');
+    WriteFile(Path("screen.txt"), old);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+    {
+        const testsupport::FileSizeLimit limit(64); // far less than the list
+        op.AnswerNextFileDialog(Path("screen.txt"));
+        ASSERT_TRUE(op.Click(main, IDC_MAIN_SAVE_SCREEN));
+        ASSERT_TRUE(op.WaitForBoxes(1));
+        op.AnswerNextFileDialog(Path("new.txt"));
+        ASSERT_TRUE(op.WaitUntil([&] { return op.IsEnabled(main); }));
+        ASSERT_TRUE(op.Click(main, IDC_MAIN_SAVE_SCREEN));
+        ASSERT_TRUE(op.WaitForBoxes(2));
+        ASSERT_TRUE(op.Sync(main));
+    }
+    for (const auto& box : op.Boxes()) {
+        EXPECT_EQ(box.text, "Error writing file!");
+        EXPECT_EQ(box.owner, main);
+        EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONWARNING);
+    }
+    EXPECT_EQ(ReadFile(Path("screen.txt")), old);
+    EXPECT_EQ(names(), before); // no new file, nothing written beside
+    EXPECT_EQ(Activity(main).size(), 1u);
+
+    // With room again the same save replaces the file.
+    op.AnswerNextFileDialog(Path("screen.txt"));
+    ASSERT_TRUE(op.WaitUntil([&] { return op.IsEnabled(main); }));
+    ASSERT_TRUE(op.Click(main, IDC_MAIN_SAVE_SCREEN));
+    ASSERT_TRUE(op.WaitForFileDialogs(3));
+    ASSERT_TRUE(op.Sync(main));
+    EXPECT_EQ(ReadFile(Path("screen.txt")), std::string(250, 'x') + "\r\n");
+    EXPECT_EQ(op.Boxes().size(), 2u);
     CloseProgram(main);
 }
 

@@ -4,11 +4,10 @@
 // a file name with '%' in it, and the window's settings keys.
 #include "engine/flashprogrammer.h"
 #include "platform/filedlg.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/system/window_fixture.h"
 
-#include <csignal>
 #include <gmock/gmock.h>
-#include <sys/resource.h>
 
 namespace systemtest {
 namespace {
@@ -161,35 +160,12 @@ TEST_F(UploadTest, FileThatCannotBeCreatedGivesItsBoxAndNoProgress) {
     CloseProgram(main);
 }
 
-// Lets the test process write files of at most a given size; a longer write fails (EFBIG)
-// instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
-};
-
 TEST_F(UploadTest, WriteFailureGivesTheBoxAnErrorLineAndNoFile) {
     const HWND main = Start(IDC_CONFIG_PE_PARALLEL);
     ASSERT_NE(main, kNoWindow);
     const HWND window = OpenWithRange(main, "0", "ffff");
     {
-        const FileSizeLimit limit(4096);
+        const testsupport::FileSizeLimit limit(4096);
         op.AnswerNextFileDialog(Path("full.bin"));
         ASSERT_TRUE(op.Click(window, IDC_UPLOAD_UPLOAD));
         ASSERT_TRUE(op.WaitForBoxes(1));
