@@ -51,14 +51,14 @@ TEST_F(ProgramPastLayoutTest, SrecBlockPastTheLayoutIsSkippedAndItsFlashKept) {
     ASSERT_TRUE(op.Click(window, IDC_PROGRAM_PROGRAM));
     ASSERT_TRUE(WaitForEnd(main, window, 6));
 
-    // The last block was refused, so the result is the range check's: a failure, not the
-    // success line.
+    // The last block was skipped with its two lines; the block inside was programmed, so the
+    // window says it finished.
     EXPECT_THAT(Activity(main),
                 ElementsAre("Program window opened.",
                             "S-record file 'image.s19' parsed into 2 contiguous blocks.",
                             "Invalid range for s-record block 1. Skipped block.",
                             "   Specified address range was: 0x00150000 - 0x001500FF",
-                            "ERROR: Programming ended with result code 0x40000000.",
+                            "Finished programming s-record file: image.s19",
                             "Program window closed."));
     EXPECT_EQ(Flash(kInside, kBlockLength), inside);
     EXPECT_EQ(Flash(kPast, kBlockLength), kept);
