@@ -97,7 +97,7 @@ void CUploadDlg::OnUpload() {
     const bool complete = outcome.written && closed;
     if (!complete || !outcome.linkLasted) {
         // A file that does not hold the range as the target holds it is no upload: it goes,
-        // and nothing reads as done. (The engine has reported a lost target.)
+        // and nothing reads as done. A lost target the engine has reported already.
         platform::PostThreadMessage(progress, WM_FINISH_OPERATION, FINISH_ABORT, 0);
         file.reset();
         platform::DeleteFileAt(m_strPathName);
