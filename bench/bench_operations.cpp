@@ -1,7 +1,8 @@
-// Reads 2 MiB back the way the Upload window does and blank-checks 2 MiB, on the default part
-// (VRK8124, all 2 MiB usable) over each of the three cables, through the stand-in cable
-// libraries and the simulated board, with the built blank-check algorithm. Prints one line
-// per cable and operation: TCK clocks, USB transactions (P&E USB) and wall seconds.
+// Reads 2 MiB back the way the Upload window does (the engine's read walk) and blank-checks
+// 2 MiB, on the default part (VRK8124, all 2 MiB usable) over each of the three cables,
+// through the stand-in cable libraries and the simulated board, with the built blank-check
+// algorithm. Prints one line per cable and operation: TCK clocks, USB transactions (P&E USB)
+// and wall seconds.
 //
 // The upload's bytes are checked against the board's flash, and its burst count against the
 // read loop (an aligned range goes wholly in bursts); the blank check must find the erased
@@ -10,12 +11,12 @@
 #include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
 #include "engine/identification.h"
+#include "engine/readwalk.h"
 #include "engine/startupdir.h"
 #include "engine/targetdescription.h"
 #include "platform/msgbox.h"
 #include "sim/board.h"
 #include "target/cable.h"
-#include "ui/uploaddlg.h"
 
 #include <chrono>
 #include <cstdio>
@@ -75,7 +76,7 @@ bool RunCable(Cable cable, const std::vector<std::uint8_t>& flash) {
 
     CloseTarget();
     SelectCable(Cable::None);
-    if (outcome.failedReads != 0 || uploaded != flash)
+    if (!outcome.linkLasted || outcome.failedReads != 0 || uploaded != flash)
         return Fail(cable, "the upload differs from the flash");
     if (bursts != kBytes / 32)
         return Fail(cable, "the upload did not read in bursts only");

@@ -38,7 +38,11 @@
 // ProgramImage of 2 MiB at address 0: one erase of every block (erase algorithm download, four
 // parameter words, stack pointer, run, result), the program algorithm download, then one run
 // per 32 KiB chunk of the SRAM buffer (the chunk's 1024 bursts, three parameter words, stack
-// pointer, run, result). VerifyImage: 65,536 burst reads.
+// pointer, run, result). VerifyImage: 65,536 burst reads, then one debug status read that
+// confirms the target answered through them.
+// Every operation that reports what it read ends with that one confirmation (verify, upload,
+// a memory view, the blank check's first non-blank location, connect); its extra TCK per
+// operation and cable are measured on the connected target and printed.
 // The only figure the patterns leave open is how many passes the watcher makes while the
 // algorithms run; it follows from the TCK count, must be a whole number of passes, at least
 // one per run, and on USB must also account exactly for the remaining transactions.
@@ -85,7 +89,6 @@ constexpr Cable kCables[] = {Cable::Macraigor, Cable::PeParallel, Cable::PeUsb};
 constexpr std::uint32_t kImageBytes = 0x200000;
 constexpr std::uint32_t kSramBase = 0x40000000;
 constexpr std::uint32_t kBuffer = 0x8000; // SRAM 64 KiB less 32 KiB
-constexpr std::uint32_t kBurst = 32;
 
 // TCK clocks and USB transactions of some scans.
 struct Cost {
@@ -143,12 +146,12 @@ public:
         Cost cost;
         int unflushed = 0;
         while (count > 0) {
-            if (count >= kBurst && address % kBurst == 0) {
-                const bool flush = count - kBurst < kBurst || unflushed == 100;
+            if (count >= kBurstBytes && address % kBurstBytes == 0) {
+                const bool flush = count - kBurstBytes < kBurstBytes || unflushed == 100;
                 cost += WriteBurst(flush);
                 unflushed = flush ? 0 : unflushed + 1;
-                count -= kBurst;
-                address += kBurst;
+                count -= kBurstBytes;
+                address += kBurstBytes;
             } else {
                 const std::uint32_t step = address % 4 == 0 && count >= 4 ? 4 : 1;
                 cost += WriteSingle();
@@ -190,6 +193,15 @@ void Open(CFlashProgrammer& engine, Cable cable) {
 void Close() {
     CloseTarget();
     SelectCable(Cable::None);
+}
+
+// The TCK and USB transactions of the one confirmation that ends each operation's reads.
+Cost MeasureConfirmation(CFlashProgrammer& engine) {
+    const vrksim::Counters before = vrksim::TheBoard().Count();
+    if (!engine.TargetAnswers())
+        return {};
+    const vrksim::Counters after = vrksim::TheBoard().Count();
+    return {after.tck - before.tck, after.usbTransactions - before.usbTransactions};
 }
 
 bool Connect(CFlashProgrammer& engine) {
@@ -315,6 +327,7 @@ std::optional<double> RunCable(Cable cable, std::vector<std::uint8_t>& data) {
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     const vrksim::Counters counters = board.Count();
     image.m_pBlock = nullptr;
+    const Cost confirmation = MeasureConfirmation(engine);
     Close();
     if (programmed != ALG_OK || mismatch != 0)
         return Failed(CableName(cable), "program or verify failed");
@@ -330,7 +343,7 @@ std::optional<double> RunCable(Cable cable, std::vector<std::uint8_t>& data) {
         model.Download(strStartupDir + "/program_k3ma_3.2.2.out.mot") +
         (model.WriteRamBlock(kBuffer, kSramBase + kBuffer) + model.WriteSingle() * 3 + perRun) *
             chunks;
-    const Cost verify = model.ReadBurst() * (kImageBytes / kBurst);
+    const Cost verify = model.ReadBurst() * (kImageBytes / kBurstBytes) + model.StatusRead();
     const Cost fixed = erase + program + verify;
 
     const std::uint64_t pollTck = model.WatcherPass().tck;
@@ -344,6 +357,10 @@ std::optional<double> RunCable(Cable cable, std::vector<std::uint8_t>& data) {
     if (usb && counters.usbTransactions != fixed.usb + polls * model.WatcherPass().usb)
         return Failed(CableName(cable), "USB transactions differ from the scans' count");
 
+    if (confirmation.tck != model.StatusRead().tck ||
+        (usb && confirmation.usb != model.StatusRead().usb))
+        return Failed(CableName(cable), "a confirmation is not one debug status read");
+
     const std::string transactions =
         usb ? std::to_string(counters.usbTransactions) : std::string("-");
     std::printf("%-10s  TCK %llu  USB transactions %s  algorithm runs %llu  wall %.2f s  "
@@ -354,6 +371,15 @@ std::optional<double> RunCable(Cable cable, std::vector<std::uint8_t>& data) {
                 static_cast<unsigned long long>(erase.tck + program.tck),
                 static_cast<unsigned long long>(verify.tck),
                 static_cast<unsigned long long>(polls));
+    const std::string confirmationUsb =
+        usb ? platform::Format(" (%llu USB transaction)",
+                               static_cast<unsigned long long>(confirmation.usb))
+            : std::string();
+    std::printf("%-10s  confirmation that the target answered: one debug status read per "
+                "operation (connect, verify, upload, memory view, blank check's non-blank "
+                "location), %llu extra TCK each%s\n",
+                CableName(cable), static_cast<unsigned long long>(confirmation.tck),
+                confirmationUsb.c_str());
     return seconds.count();
 }
 

@@ -208,7 +208,7 @@ AlgorithmCall CFlashProgrammer::CallAlgorithm(int operation) {
             call.run = RUN_TARGET_LOST;
     }
     if (call.run == RUN_TARGET_LOST)
-        platform::WarningBox("ERROR: The target stopped answering.");
+        platform::WarningBox(kTargetLostText);
     return call;
 }
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 std::uint32_t dwDebugPc = 0;
 std::int32_t nFlashVersion = 0;
@@ -76,9 +77,30 @@ void WriteTlb1(CFlashProgrammer& engine, std::uint32_t entry, std::uint32_t mas1
     engine.ExecuteInstruction(kTlbwe);
 }
 
+// A word read over Nexus whose status the caller leaves aside (the keyword and the marker:
+// a failed read fails their tests by its value; the connect's last confirmation tells a lost
+// link).
 std::uint32_t ReadNexusWord(CFlashProgrammer& engine, std::uint32_t address) {
-    std::int32_t status = 0; // the callers decide from the value alone
+    std::int32_t status = 0;
     return engine.ReadWord(address, &status, ACCESS_NEXUS);
+}
+
+// The MCU identification register, or nothing when it could not be read.
+std::optional<std::uint32_t> ReadMcuId(CFlashProgrammer& engine) {
+    std::int32_t status = READ_FAILED;
+    const std::uint32_t id = engine.ReadWord(kMcuIdRegister, &status, ACCESS_NEXUS);
+    if (status != READ_DONE)
+        return std::nullopt;
+    return id;
+}
+
+// A connect that cannot trust what it read: the lost-target report when the target no longer
+// answers, else the no-device report; either way no part is shown as identified.
+std::int32_t FailUnread(CFlashProgrammer& engine) {
+    if (!engine.ConfirmTargetAnswers())
+        return CONNECT_NO_DEVICE;
+    return Fail(CONNECT_NO_DEVICE, "Could not establish communication with device!",
+                "ERROR: Could not establish communication with device.");
 }
 
 // Usable size, contiguity and keyword for every flash version but 1; a version the table
@@ -182,20 +204,26 @@ bool HaltAfterReset(CFlashProgrammer& engine) {
 
 // The MCU identification register tells apart the parts that share an IDCODE (a VRK8137 from
 // a VRK8135, a VRK8113 from a VRK8114); it is read only for a part that another one shares.
-void RefinePart(CFlashProgrammer& engine, std::int32_t partCode) {
+// False when it had to be read and could not be.
+bool RefinePart(CFlashProgrammer& engine, std::int32_t partCode) {
     const auto parts = Parts();
     const auto refinedFrom = [partCode](const PartInfo& part) {
         return part.refinedFrom == partCode;
     };
     if (std::none_of(parts.begin(), parts.end(), refinedFrom)) {
-        return;
+        return true;
     }
-    const std::uint32_t partNumber = ReadNexusWord(engine, kMcuIdRegister) >> 16;
+    const std::optional<std::uint32_t> id = ReadMcuId(engine);
+    if (!id) {
+        return false;
+    }
+    const std::uint32_t partNumber = *id >> 16;
     for (const PartInfo& part : parts) {
         if (refinedFrom(part) && part.partNumber == partNumber) {
             engine.m_pTarget->SetPart(part.code);
         }
     }
+    return true;
 }
 
 // TLB1: boot page, debug page, SRAM, peripheral registers, external bus, then the flash,
@@ -236,7 +264,9 @@ std::int32_t CFlashProgrammer::Connect(std::uint32_t* pIdcode) {
                     "ERROR: Could not enter debug mode.");
     }
     EnableExternalDebug();
-    RefinePart(*this, partCode);
+    if (!RefinePart(*this, partCode)) {
+        return FailUnread(*this);
+    }
 
     std::uint32_t scan[6] = {};
     m_pDebugPort->ReadRegister(DEBUG_REG_CPU_SCAN, scan);
@@ -244,7 +274,12 @@ std::int32_t CFlashProgrammer::Connect(std::uint32_t* pIdcode) {
 
     WriteWord(kFlashAccessRights, 0x000000FF);
 
-    nFlashVersion = GetFlashVersion();
+    std::int32_t mcuIdStatus = READ_FAILED;
+    const std::int32_t version = GetFlashVersion(&mcuIdStatus);
+    if (mcuIdStatus != READ_DONE) {
+        return FailUnread(*this);
+    }
+    nFlashVersion = version;
     if (nFlashVersion == FLASH_VERSION_KEYWORD) {
         const std::uint32_t keyword = ReadNexusWord(*this, kShadowKeywordAddress);
         if ((keyword >> 20) != 0x5AC) {
@@ -268,11 +303,19 @@ std::int32_t CFlashProgrammer::Connect(std::uint32_t* pIdcode) {
     InitSram();
     WriteVectors(*this);
     ClearDebugStatus();
+    // The part shows as identified only if the target answered through all of this.
+    if (!ConfirmTargetAnswers()) {
+        return CONNECT_NO_DEVICE;
+    }
     return CONNECT_OK;
 }
 
-std::int32_t CFlashProgrammer::GetFlashVersion() {
-    const std::uint32_t id = ReadNexusWord(*this, kMcuIdRegister);
+std::int32_t CFlashProgrammer::GetFlashVersion(std::int32_t* status) {
+    const std::optional<std::uint32_t> read = ReadMcuId(*this);
+    if (status != nullptr) {
+        *status = read ? READ_DONE : READ_FAILED;
+    }
+    const std::uint32_t id = read.value_or(0);
     const std::uint32_t partNumber = id >> 16;
     const std::uint32_t revision = id & 0xFF;
     const PartInfo* part = FindPartByNumber(partNumber);

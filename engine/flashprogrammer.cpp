@@ -1,8 +1,11 @@
 // The engine object, the cable opening, and every read and write of target memory: over the
-// Nexus read/write access registers (RWCS, RWA, RWD), or by a load the halted core executes.
+// Nexus read/write access registers (RWCS, RWA, RWD), or by a load the halted core executes;
+// the report of a target lost before its reads could be trusted.
 #include "engine/flashprogrammer.h"
 
+#include "engine/activitylist.h"
 #include "engine/parts.h"
+#include "platform/msgbox.h"
 #include "target/cable.h"
 #include "target/debugport.h"
 #include "target/jtagio.h"
@@ -43,7 +46,6 @@ constexpr std::uint32_t kLoadByte = 0x8BFE0000;     // lbz r31,0(r30)
 constexpr std::uint32_t kExcludedFirst = 0xC3F88030;
 constexpr std::uint32_t kExcludedLast = 0xC3F8BFFF;
 
-constexpr std::uint32_t kBurstBytes = 32;
 constexpr int kBurstsPerFlush = 100; // unflushed bursts allowed between two flushes
 
 bool IsExcluded(std::uint32_t address) {
@@ -249,6 +251,20 @@ void CFlashProgrammer::ReadBurst32(std::uint32_t address, std::uint32_t* words,
         words[k] = ByteSwap32(words[k]);
     }
     SetStatus(status, READ_DONE);
+}
+
+// ---- Link ----
+
+void CFlashProgrammer::ReportTargetLost() {
+    platform::WarningBox(kTargetLostText);
+    AppendActivityLine(kTargetLostText);
+}
+
+bool CFlashProgrammer::ConfirmTargetAnswers() {
+    if (TargetAnswers())
+        return true;
+    ReportTargetLost();
+    return false;
 }
 
 // ---- Writes ----

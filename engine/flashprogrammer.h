@@ -24,6 +24,10 @@ inline constexpr std::int32_t READ_FAILED = 256;
 inline constexpr std::uint8_t ACCESS_CPU = 0;
 inline constexpr std::uint8_t ACCESS_NEXUS = 1;
 
+// The bytes of one Nexus burst (four doublewords), read or written at a 32-byte aligned
+// address.
+inline constexpr std::uint32_t kBurstBytes = 32;
+
 // ---- Range check ----
 inline constexpr std::uint32_t RANGE_VALID = 0x80000000;
 inline constexpr std::uint32_t RANGE_INVALID = 0x40000000;
@@ -60,6 +64,8 @@ inline constexpr int RUN_BLANK_CHECK_TIMEOUT = 0x40000000;
 // caller (ProgramImage also finishes its progress thread with FINISH_ABORT). Its value lies
 // apart from every other engine result.
 inline constexpr int RUN_TARGET_LOST = 0x50000000;
+// The box (warning icon, no owner) and the activity-list line of a lost target.
+inline constexpr char kTargetLostText[] = "ERROR: The target stopped answering.";
 
 inline constexpr int ALG_OK = 0;
 inline constexpr int ALG_PART_ID_UNSUPPORTED = 16;
@@ -181,8 +187,13 @@ public:
     void MoveTapToIdle();
     std::uint32_t GetDeviceId();
     void SelectDebugModule();
+    // Ends with one confirmation that the target still answers; a target lost on the way is
+    // reported (ReportTargetLost) and gives CONNECT_NO_DEVICE, as does an MCU identification
+    // register that could not be read.
     std::int32_t Connect(std::uint32_t* pIdcode);
-    std::int32_t GetFlashVersion();
+    // The version by the MCU identification register; *status (when given) tells whether
+    // that register could be read (READ_DONE or READ_FAILED: then the default version).
+    std::int32_t GetFlashVersion(std::int32_t* status = nullptr);
     void CheckFlashContiguous();
     void ComputeFlashSize();
     void MapWorkingFlash();
@@ -198,8 +209,15 @@ public:
     // reads its result code (r3). A target that stopped answering, during the run or by the
     // time r3 has been read, gives RUN_TARGET_LOST after its one message box.
     AlgorithmCall CallAlgorithm(int operation);
-    // True while the debug module answers an instruction scan with its fixed capture bits.
+    // True while the debug module answers an instruction scan with its fixed capture bits,
+    // which a cable whose TDO is stuck high or low cannot give.
     bool TargetAnswers();
+    // The one report of a lost target: the box kTargetLostText (warning icon, no owner), then
+    // the same text as an activity-list line.
+    void ReportTargetLost();
+    // The confirmation that ends an operation's reads: TargetAnswers, and when the target no
+    // longer answers, ReportTargetLost. True when it answers.
+    bool ConfirmTargetAnswers();
 
     // ---- Merge and overlap ----
     int CheckOverlap(CSrecData* image);

@@ -1,13 +1,15 @@
 // Verify: compares target flash with an image over Nexus and reports mismatches in the
-// activity list. Each step uses the widest read that the (translated) address and the
-// remaining length allow: 32-byte bursts, then words, then bytes. A read that failed is never
-// a match: it makes a row whatever value it gave.
+// activity list. The reads are the read walk's (engine/readwalk.h), through the page map of a
+// remapped layout. A read that failed is never a match: it makes a row whatever value it
+// gave. A target lost before the walk's confirmation is no result at all: the loss is
+// reported and no row, no passed line shows.
 #include "engine/activitylist.h"
-#include "engine/flashlayout.h"
 #include "engine/flashprogrammer.h"
+#include "engine/readwalk.h"
 #include "image/binary.h"
 #include "platform/format.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,7 @@ namespace {
 constexpr std::int32_t KIND_WORD = 1000;
 constexpr std::int32_t KIND_BYTE = 1001;
 
-constexpr std::uint32_t kBurstBytes = 32;
 constexpr std::uint32_t kWordBytes = 4;
-constexpr std::uint32_t kPageMask = 0xFFFF0000;
 
 // One report row.
 struct VERIFY_MISMATCH {
@@ -77,20 +77,6 @@ constexpr ReportTexts kFillTexts{
     "No verify performed for fill.",
 };
 
-// The physical address behind an image address. On a remapped layout the page map gives the
-// flash page.
-std::uint32_t Translate(const CFlashLayout& layout, std::uint32_t address) {
-    if (layout.m_bContiguous)
-        return address;
-    const std::size_t filled = FilledPageMapEntries(layout);
-    for (std::size_t i = 0; i < filled; ++i) {
-        const FLASH_PAGE_MAP& page = layout.m_aPageMap[i];
-        if (page.dwVirtual == (address & kPageMask))
-            return page.dwPhysical + (address & ~kPageMask);
-    }
-    return address; // not reached for an address that passed the range check
-}
-
 class Verifier {
 public:
     Verifier(CFlashProgrammer& engine, int kind, const std::string& name)
@@ -102,8 +88,9 @@ public:
                   : kind == IMAGE_BINARY ? kBinaryTexts
                                          : kFillTexts) {}
 
-    void VerifyBlock(const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
-                     std::uint32_t length, int index) {
+    // The range check of one block; a valid block with data joins the walk.
+    void AddBlock(const std::uint8_t* data, std::uint32_t start, std::uint32_t end,
+                  std::uint32_t length, int index) {
         if (m_engine.CheckRange(start, end - 1) == RANGE_INVALID) {
             AppendActivityLine(platform::Format(m_texts.invalidRange, index));
             AppendActivityLine(platform::Format("   Specified address range was: 0x%08X - 0x%08X",
@@ -113,39 +100,19 @@ public:
         if (length == 0)
             return; // an empty file compares nothing: never a passed verify
         m_verified = true;
-        m_blockRows = 0;
-        m_block = index;
-
-        std::uint32_t a = start;
-        std::uint32_t r = length;
-        const std::uint8_t* p = data;
-        while (r != 0 && !LimitReached()) {
-            const std::uint32_t t = Translate(*pFlashLayout, a);
-            std::int32_t status = READ_DONE;
-            std::uint32_t step = 1;
-            if (r >= kBurstBytes && t % kBurstBytes == 0) {
-                std::uint32_t words[8] = {};
-                m_engine.ReadBurst32(t, words, &status);
-                for (std::uint32_t k = 0; k < 8; ++k)
-                    CompareWord(a + kWordBytes * k, words[k], BigEndianWord(p + kWordBytes * k),
-                                status);
-                step = kBurstBytes;
-            } else if (t % kWordBytes == 0 && r >= kWordBytes) {
-                const std::uint32_t read = m_engine.ReadWord(t, &status, ACCESS_NEXUS);
-                CompareWord(a, read, BigEndianWord(p), status);
-                step = kWordBytes;
-            } else {
-                const std::uint8_t read = m_engine.ReadByte(t, &status, ACCESS_NEXUS);
-                if (read != *p || status == READ_FAILED)
-                    AddRow(KIND_BYTE, a, read, *p, status);
-            }
-            a += step;
-            p += step;
-            r -= step;
-        }
+        m_ranges.push_back({start, length});
+        m_blocks.push_back({data, index});
     }
 
-    int Report() {
+    // Reads every valid block, comparing as the pieces come; false when the link was lost.
+    bool Compare() {
+        return ReadWalk(m_engine, m_ranges, ReadAddresses::FlashPages,
+                        [this](const ReadPiece& piece) { return ComparePiece(piece); });
+    }
+
+    int Report(bool linkLasted) {
+        if (!linkLasted)
+            return 1; // the walk has reported the lost target; no value read can be shown
         if (!m_rows.empty()) {
             AppendActivityLine(platform::Format(m_texts.failure, m_name.c_str()));
             AppendActivityLine(m_texts.heading);
@@ -166,6 +133,32 @@ public:
     }
 
 private:
+    struct Block {
+        const std::uint8_t* data;
+        int index;
+    };
+
+    // Compares one read with the image; false once the block's (or the image's) row limit is
+    // reached, so that the rest of the block is left unread.
+    bool ComparePiece(const ReadPiece& piece) {
+        if (piece.range != m_range) {
+            m_range = piece.range;
+            m_blockRows = 0;
+            m_block = m_blocks[piece.range].index;
+        }
+        const std::uint8_t* expected =
+            m_blocks[piece.range].data + (piece.address - m_ranges[piece.range].start);
+        if (piece.bytes.size() == 1) {
+            if (piece.bytes[0] != *expected || piece.status == READ_FAILED)
+                AddRow(KIND_BYTE, piece.address, piece.bytes[0], *expected, piece.status);
+        } else {
+            for (std::uint32_t at = 0; at < piece.bytes.size(); at += kWordBytes)
+                CompareWord(piece.address + at, BigEndianWord(&piece.bytes[at]),
+                            BigEndianWord(expected + at), piece.status);
+        }
+        return !LimitReached();
+    }
+
     bool LimitReached() const {
         const std::size_t made = m_style.perBlock ? m_blockRows : m_rows.size();
         return made >= static_cast<std::size_t>(m_style.limit);
@@ -230,6 +223,9 @@ private:
     const std::string& m_name;
     ReportStyle m_style;
     ReportTexts m_texts;
+    std::vector<ReadRange> m_ranges;                               // the valid blocks, in order
+    std::vector<Block> m_blocks;                                   // their data and index
+    std::size_t m_range = std::numeric_limits<std::size_t>::max(); // of the last piece
     std::vector<VERIFY_MISMATCH> m_rows;
     int m_blockRows = 0;
     int m_block = 0;
@@ -244,13 +240,13 @@ int CFlashProgrammer::VerifyImage(void* image, int kind, const std::string& name
     if (kind == IMAGE_SREC) {
         int index = 0;
         for (const auto& block : static_cast<const CSrecData*>(image)->m_blocks) {
-            verifier.VerifyBlock(block->m_pbData, block->m_dwStart, block->m_dwEnd,
-                                 block->m_dwLength, index);
+            verifier.AddBlock(block->m_pbData, block->m_dwStart, block->m_dwEnd, block->m_dwLength,
+                              index);
             ++index;
         }
     } else {
         const CBinaryBlock& block = *static_cast<const CBinaryImage*>(image)->m_pBlock;
-        verifier.VerifyBlock(block.m_pbData, block.m_dwStart, block.m_dwEnd, block.m_dwLength, 0);
+        verifier.AddBlock(block.m_pbData, block.m_dwStart, block.m_dwEnd, block.m_dwLength, 0);
     }
-    return verifier.Report();
+    return verifier.Report(verifier.Compare());
 }

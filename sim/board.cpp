@@ -107,6 +107,8 @@ void Board::Impl::PowerOn(const BoardConfig& newConfig) {
     }
     idcode = config.idcode.value_or(part->idcode | (std::uint32_t{config.idcodeVersion} << 28));
     faultsScheduled = config.faultsAfterTck != 0;
+    scheduledFaults = config.faults;
+    faultsAtTck = config.faultsAfterTck;
     faults = faultsScheduled ? 0 : config.faults;
     tckSincePowerOn = 0;
     std::vector<std::uint8_t> image;
@@ -677,6 +679,14 @@ void Board::SetFaults(std::uint32_t faults) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->faults = faults;
     m_impl->faultsScheduled = false;
+}
+
+void Board::ScheduleFaults(std::uint32_t faults, std::uint64_t afterTck) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->faultsScheduled = true;
+    m_impl->scheduledFaults = faults;
+    m_impl->faultsAtTck = m_impl->tckSincePowerOn + afterTck;
+    m_impl->ApplyScheduledFaults();
 }
 
 std::uint32_t Board::Faults() const {

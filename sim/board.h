@@ -89,8 +89,12 @@ public:
     bool ReadMemory(std::uint32_t address, std::span<std::uint8_t> out) const;
     bool WriteMemory(std::uint32_t address, std::span<const std::uint8_t> data);
 
-    // The faults in effect now, at once, dropping any still scheduled by faultsAfterTck.
+    // The faults in effect now, at once, dropping any still scheduled.
     void SetFaults(std::uint32_t faults); // OR of Fault values
+    // The faults take effect once afterTck more TCK have been clocked from now (clock
+    // afterTck + 1 from now is the first to see them; 0: at once); until then the faults in
+    // effect stay. Replaces any schedule still pending.
+    void ScheduleFaults(std::uint32_t faults, std::uint64_t afterTck);
     // The faults in effect now (none yet while the configuration's are still scheduled).
     std::uint32_t Faults() const;
 

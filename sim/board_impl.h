@@ -63,8 +63,11 @@ struct Board::Impl {
     const PartInfo* part = nullptr;
     std::uint32_t idcode = 0;
     std::uint32_t faults = 0;
-    // The configuration's faults wait for config.faultsAfterTck clocks since power-on.
+    // Faults waiting for their clock: from power-on the configuration's (faultsAfterTck),
+    // or those of ScheduleFaults; they take effect once tckSincePowerOn reaches faultsAtTck.
     bool faultsScheduled = false;
+    std::uint32_t scheduledFaults = 0;
+    std::uint64_t faultsAtTck = 0;
     std::uint64_t tckSincePowerOn = 0;
     Counters counters;
     Bus bus;
@@ -106,8 +109,8 @@ struct Board::Impl {
     void PowerOn(const BoardConfig& newConfig);
     // Puts the scheduled faults into effect once their clocks have run.
     void ApplyScheduledFaults() {
-        if (faultsScheduled && tckSincePowerOn >= config.faultsAfterTck) {
-            faults = config.faults;
+        if (faultsScheduled && tckSincePowerOn >= faultsAtTck) {
+            faults = scheduledFaults;
             faultsScheduled = false;
         }
     }

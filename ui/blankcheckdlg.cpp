@@ -56,16 +56,23 @@ BlankCheckReport BlankCheckResultReport(int result, std::uint32_t start, std::ui
         return {
             {},
             {platform::Format("The address range specified, 0x%X to 0x%X, is blank.", start, end)}};
-    case ALG_NOT_BLANK:
-        return {{},
-                {platform::Format("The address range specified, 0x%X to 0x%X, is not blank.", start,
-                                  end),
-                 "First non-blank location:",
-                 // A word that could not be read is no data to show.
-                 location.read ? platform::Format("Address 0x%X with data 0x%08X%08X.",
-                                                  location.address, location.high, location.low)
-                               : std::string("ERROR: Could not read the first non-blank "
-                                             "location.")}};
+    case ALG_NOT_BLANK: {
+        BlankCheckReport report{
+            {},
+            {platform::Format("The address range specified, 0x%X to 0x%X, is not blank.", start,
+                              end),
+             "First non-blank location:"}};
+        // A word that could not be read is no data to show; after a lost link none is, and
+        // the loss is reported in its place.
+        if (!location.linkLasted)
+            return report;
+        report.lines.push_back(location.read
+                                   ? platform::Format("Address 0x%X with data 0x%08X%08X.",
+                                                      location.address, location.high, location.low)
+                                   : std::string("ERROR: Could not read the first non-blank "
+                                                 "location."));
+        return report;
+    }
     default: {
         // Any other code (a lost link among them) is a failure, never silence.
         const OperationReport report = OperationResultReport(kBlankCheckOperation, result);
@@ -125,6 +132,8 @@ void CBlankCheckDlg::OnBlankCheck() {
         MessageBox(report.box, {}, MB_OK | MB_ICONWARNING);
     for (const std::string& line : report.lines)
         AppendActivityLine(line);
+    if (!location.linkLasted)
+        m_pProgrammer->ReportTargetLost();
     ScrollActivityList();
     EndDialog(IDOK);
 }
@@ -138,6 +147,7 @@ NonBlankLocation CBlankCheckDlg::ReadNonBlankLocation() {
     location.read = location.read && status == READ_DONE;
     location.low = m_pProgrammer->ReadWord(kNonBlankLow, &status, ACCESS_NEXUS);
     location.read = location.read && status == READ_DONE;
+    location.linkLasted = m_pProgrammer->TargetAnswers();
     return location;
 }
 

@@ -25,12 +25,14 @@ struct BlankCheckReport {
 };
 
 // The first non-blank location as the algorithm left it; read tells whether all three of its
-// words could be read.
+// words could be read, linkLasted whether the target still answered after them (when it did
+// not, nothing of them counts and the lost target is reported instead).
 struct NonBlankLocation {
     std::uint32_t address = 0;
     std::uint32_t high = 0;
     std::uint32_t low = 0;
     bool read = true;
+    bool linkLasted = true;
 };
 
 BlankCheckReport BlankCheckResultReport(int result, std::uint32_t start, std::uint32_t size,

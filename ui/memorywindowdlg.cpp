@@ -8,17 +8,20 @@
 #include "ui/hexedit.h"
 #include "ui/operationguard.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 int nMemoryWindowColumns = 1;
 
 namespace {
 
 constexpr int kAddressDigits = 8;
-constexpr int kRows = 64;
+constexpr std::uint32_t kRows = 64;
 constexpr std::uint32_t kRowBytes = 16;
 constexpr int kAddressColumnWidth = 100;
+constexpr char kUnreadCell[] = "ERROR";
 
 // One size of view: how the start is aligned, the cells of a row and how they are read.
 struct ViewSize {
@@ -40,6 +43,29 @@ int CellColumnWidth(const ViewSize& size, int cell, int cells) {
     if (size.cellBytes == 2)
         return 50;
     return cell == cells - 1 ? 81 : 75;
+}
+
+// The cells' texts, row by row, each read by a load the core executes: the value, or
+// "ERROR" where the read failed.
+std::vector<std::string> ReadCells(CFlashProgrammer& engine, std::uint32_t first,
+                                   const ViewSize& size) {
+    std::vector<std::string> texts;
+    const std::uint32_t count = kRows * kRowBytes / size.cellBytes;
+    texts.reserve(count);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const std::uint32_t address = first + index * size.cellBytes;
+        std::int32_t status = READ_FAILED;
+        std::uint32_t value = 0;
+        if (size.cellBytes == 1)
+            value = engine.ReadByte(address, &status, ACCESS_CPU);
+        else if (size.cellBytes == 2)
+            value = engine.ReadHalfword(address, &status, ACCESS_CPU);
+        else
+            value = engine.ReadWord(address, &status, ACCESS_CPU);
+        texts.push_back(status == READ_DONE ? platform::Format(size.cellFormat, value)
+                                            : std::string(kUnreadCell));
+    }
+    return texts;
 }
 
 } // namespace
@@ -114,26 +140,24 @@ void CMemoryWindowDlg::OnView() {
             LVCFMT_LEFT, CellColumnWidth(size, cell, cells), cell + 1);
     nMemoryWindowColumns = cells + 1;
 
-    for (int row = 0; row < kRows; ++row) {
-        const std::uint32_t rowAddress = first + static_cast<std::uint32_t>(row) * kRowBytes;
-        m_listMemory.InsertItem(row, platform::Format("0x%08X", rowAddress));
-        for (int cell = 0; cell < cells; ++cell) {
-            const std::uint32_t address =
-                rowAddress + static_cast<std::uint32_t>(cell) * size.cellBytes;
-            std::int32_t status = READ_FAILED;
-            std::uint32_t value = 0;
-            if (size.cellBytes == 1)
-                value = m_pProgrammer->ReadByte(address, &status, ACCESS_CPU);
-            else if (size.cellBytes == 2)
-                value = m_pProgrammer->ReadHalfword(address, &status, ACCESS_CPU);
-            else
-                value = m_pProgrammer->ReadWord(address, &status, ACCESS_CPU);
-            m_listMemory.SetItemText(row, cell + 1,
-                                     status == READ_DONE ? platform::Format(size.cellFormat, value)
-                                                         : std::string("ERROR"));
-        }
+    // Every cell is read before any shows: a value counts only once the target has answered
+    // after the last read.
+    std::vector<std::string> texts = ReadCells(*m_pProgrammer, first, size);
+    const bool linkLasted = m_pProgrammer->TargetAnswers();
+    if (!linkLasted)
+        std::fill(texts.begin(), texts.end(), std::string(kUnreadCell));
+    for (std::uint32_t row = 0; row < kRows; ++row) {
+        const int item = static_cast<int>(row);
+        m_listMemory.InsertItem(item, platform::Format("0x%08X", first + row * kRowBytes));
+        for (int cell = 0; cell < cells; ++cell)
+            m_listMemory.SetItemText(item, cell + 1,
+                                     texts[static_cast<std::size_t>(item * cells + cell)]);
     }
     m_listMemory.SetExtendedStyle(LVS_EX_GRIDLINES);
+    if (!linkLasted) {
+        m_pProgrammer->ReportTargetLost();
+        return;
+    }
     AppendActivityLine(platform::Format("Viewed address:0x%08X to address:0x%08X in ", first,
                                         first + size.lastOffset) +
                        size.modeText);

@@ -37,8 +37,7 @@ struct OperationReport {
 
 // The lost link is a failure in every window: the engine has shown its box already, and the
 // list says why, not only a code.
-inline constexpr ResultRow kTargetLostRow{RUN_TARGET_LOST, nullptr,
-                                          "ERROR: The target stopped answering."};
+inline constexpr ResultRow kTargetLostRow{RUN_TARGET_LOST, nullptr, kTargetLostText};
 
 // A success, a row of the window's table, the lost link, or else a failure that names its code:
 // never silence and never the success line.

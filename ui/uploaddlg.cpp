@@ -3,6 +3,7 @@
 #include "engine/activitylist.h"
 #include "engine/flashprogrammer.h"
 #include "engine/progress.h"
+#include "engine/readwalk.h"
 #include "platform/file.h"
 #include "platform/filedlg.h"
 #include "platform/format.h"
@@ -14,20 +15,11 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace {
 
 constexpr int kAddressDigits = 8;
-constexpr std::uint32_t kBurstBytes = 32;
-constexpr std::uint32_t kWordBytes = 4;
-
-// A word in target byte order: most significant byte first.
-void PutWord(std::uint8_t* out, std::uint32_t word) {
-    out[0] = static_cast<std::uint8_t>(word >> 24);
-    out[1] = static_cast<std::uint8_t>(word >> 16);
-    out[2] = static_cast<std::uint8_t>(word >> 8);
-    out[3] = static_cast<std::uint8_t>(word);
-}
 
 } // namespace
 
@@ -37,40 +29,6 @@ std::span<const SettingKey> UploadKeys() {
         TextKey{"upload_end", IDC_UPLOAD_END},
     };
     return keys;
-}
-
-UploadOutcome ReadRangeForUpload(CFlashProgrammer& engine, std::uint32_t start, std::uint32_t end,
-                                 const std::function<bool(std::span<const std::uint8_t>)>& write) {
-    UploadOutcome outcome;
-    std::uint32_t address = start;
-    // end - start + 1 is 0 for the whole 4 GiB, which the range check never lets through.
-    std::uint32_t remaining = end - start + 1;
-    std::array<std::uint8_t, kBurstBytes> bytes{};
-    while (remaining != 0) {
-        std::int32_t status = READ_DONE;
-        std::uint32_t count = 1;
-        if (remaining >= kBurstBytes && address % kBurstBytes == 0) {
-            std::array<std::uint32_t, kBurstBytes / kWordBytes> words{};
-            engine.ReadBurst32(address, words.data(), &status);
-            for (std::size_t i = 0; i < words.size(); ++i)
-                PutWord(&bytes[i * kWordBytes], words[i]);
-            count = kBurstBytes;
-        } else if (address % kWordBytes == 0 && remaining >= kWordBytes) {
-            PutWord(bytes.data(), engine.ReadWord(address, &status, ACCESS_NEXUS));
-            count = kWordBytes;
-        } else {
-            bytes[0] = engine.ReadByte(address, &status, ACCESS_NEXUS);
-        }
-        if (status != READ_DONE)
-            ++outcome.failedReads;
-        if (!write(std::span<const std::uint8_t>(bytes.data(), count))) {
-            outcome.written = false;
-            return outcome;
-        }
-        address += count;
-        remaining -= count;
-    }
-    return outcome;
 }
 
 CUploadDlg::CUploadDlg(CWnd* parent, CFlashProgrammer* programmer)
@@ -134,14 +92,22 @@ void CUploadDlg::OnUpload() {
                            [&](std::span<const std::uint8_t> bytes) { return file->Write(bytes); });
     const bool closed = file->Close();
 
-    if (!outcome.written || !closed) {
-        // A file that does not hold the range is no upload: it goes, and nothing reads as done.
+    const bool complete = outcome.written && closed;
+    if (!complete || !outcome.linkLasted) {
+        // A file that does not hold the range as the target holds it is no upload: it goes,
+        // and nothing reads as done. A lost target the engine has reported already.
         platform::PostThreadMessage(progress, WM_FINISH_OPERATION, FINISH_ABORT, 0);
         file.reset();
         platform::DeleteFileAt(m_strPathName);
+    }
+    if (!complete) {
         MessageBox("Error writing file! Upload terminated", {}, MB_OK | MB_ICONWARNING);
         AppendActivityLine(platform::Format("ERROR: Could not write the uploaded data to file: %s",
                                             m_strFileName.c_str()));
+        return;
+    }
+    if (!outcome.linkLasted) {
+        EndDialog(IDOK);
         return;
     }
 

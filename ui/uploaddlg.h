@@ -7,8 +7,6 @@
 #include "res/resource.h"
 #include "ui/settings.h"
 
-#include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -16,19 +14,6 @@ class CFlashProgrammer;
 
 // The window's keys: upload_start, upload_end.
 std::span<const SettingKey> UploadKeys();
-
-// What reading a range for an upload came to.
-struct UploadOutcome {
-    bool written = true;           // every read's bytes were taken by the writer
-    std::uint32_t failedReads = 0; // reads whose status was not "read" (their bytes are 0)
-};
-
-// Reads start to end (inclusive) over Nexus the way an upload does: a 32-byte burst where the
-// address is 32-byte aligned and 32 bytes remain, else a word where it is word aligned and 4
-// bytes remain, else a byte; each read's bytes go to write at once, in target byte order. A
-// write that fails ends the reading.
-UploadOutcome ReadRangeForUpload(CFlashProgrammer& engine, std::uint32_t start, std::uint32_t end,
-                                 const std::function<bool(std::span<const std::uint8_t>)>& write);
 
 class CUploadDlg : public CDialog {
 public:

@@ -2,6 +2,7 @@
 // operations, every connect result with its box and line, the refinement, the flash version
 // table, and the MMU, SRAM and vector set-up of a successful connect.
 #include "target/cable.h"
+#include "target/debugport.h"
 #include "tests/engine/engine_fixture.h"
 
 #include <cstdio>
@@ -298,7 +299,88 @@ TEST_P(MixedCableFlags, TheMacraigorCableIsUsed) {
 
 INSTANTIATE_TEST_SUITE_P(Macraigor, MixedCableFlags, ::testing::Values(Cable::Macraigor),
                          CableTestName);
+// A connect that succeeds ends with the one confirmation: its last scan reads the debug
+// status, after the debug status was cleared.
+TEST_P(Connect, EndsByConfirmingThatTheTargetAnswers) {
+    ASSERT_EQ(RunConnect(), CONNECT_OK);
+    const std::vector<std::string> trace = WithoutFlushes(Trace());
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ(trace[trace.size() - 3], "IR10:030"); // DBSR selected
+    EXPECT_EQ(trace[trace.size() - 1], "IR10:0CA"); // the debug status read
+}
+
 INSTANTIATE_TEST_SUITE_P(Cables, Connect, ::testing::ValuesIn(kAllCables), CableTestName);
+
+// ---- A link lost during connect ----
+
+// Where the scripted target loses its link: as the engine addresses the MCU identification
+// register, or as it clears the debug status at the end of connect.
+enum class LossAt { McuIdRead, DebugStatusCleared };
+
+// The scripted target whose TDO sticks at one level from a point of the connect on.
+class LosingTarget : public ScriptedTarget {
+public:
+    LosingTarget(LossAt at, bool high) : m_at(at), m_high(high) {}
+
+    Bits Capture(bool instruction) override {
+        if (m_lost)
+            return Bits(8, m_high ? 0xFFFFFFFFu : 0u);
+        return ScriptedTarget::Capture(instruction);
+    }
+    void Update(bool instruction, int bits, const Bits& value) override {
+        const std::size_t writes = registerWrites.size();
+        ScriptedTarget::Update(instruction, bits, value);
+        if (m_lost)
+            return;
+        if (m_at == LossAt::McuIdRead)
+            m_lost = !instruction && bits == 32 && value[0] == kMcuId;
+        else
+            m_lost =
+                registerWrites.size() > writes && registerWrites.back().first == DEBUG_REG_DBSR;
+    }
+
+private:
+    LossAt m_at;
+    bool m_high;
+    bool m_lost = false;
+};
+
+struct LossCase {
+    const char* name;
+    LossAt at;
+    bool high; // TDO stuck high, else low
+};
+
+constexpr LossCase kLosses[] = {
+    {"MCU identification read, stuck low", LossAt::McuIdRead, false},
+    {"MCU identification read, stuck high", LossAt::McuIdRead, true},
+    {"at the end, stuck low", LossAt::DebugStatusCleared, false},
+    {"at the end, stuck high", LossAt::DebugStatusCleared, true},
+};
+
+using ConnectLosingLink = EngineOnCable;
+
+TEST_P(ConnectLosingLink, GivesTheLostTargetReportAnd105) {
+    for (const LossCase& loss : kLosses) {
+        SCOPED_TRACE(loss.name);
+        LosingTarget losing(loss.at, loss.high);
+        harness.Select(GetParam(), losing);
+        losing.StoreWord(kMcuId, 0x81240000);
+        FreeFlashLayout(pFlashLayout);
+        BuildFlashLayout(PART_VRK8124);
+        boxes.Clear();
+        activity.Clear();
+        std::uint32_t id = 0;
+        EXPECT_EQ(engine.Connect(&id), CONNECT_NO_DEVICE);
+        EXPECT_TRUE(boxes.SingleWarning(kTargetLostText));
+        EXPECT_EQ(activity.Lines(), std::vector<std::string>{kTargetLostText});
+        if (loss.at == LossAt::McuIdRead) {
+            EXPECT_TRUE(losing.tlbWrites.empty()); // nothing set up after the failed read
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cables, ConnectLosingLink, ::testing::ValuesIn(kAllCables), CableTestName);
 
 // ---- Flash version and layout completion ----
 
@@ -388,16 +470,33 @@ TEST_P(FlashVersion, ConnectCompletesTheLayoutByVersion) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_P(FlashVersion, AFailedIdentificationReadRefinesNothingAndGivesVersion0x10) {
-    model.idcode = 0x0813501D;
-    model.StoreWord(kMcuId, 0x81370010);
-    model.rwcsFixed = 0x2; // every Nexus read fails
-    BuildFlashLayout(PART_VRK8135);
-    std::uint32_t id = 0;
-    EXPECT_EQ(engine.Connect(&id), CONNECT_OK);
-    EXPECT_EQ(target.m_strName, "VRK8135");
-    EXPECT_EQ(nFlashVersion, 0x10);
-    EXPECT_EQ(pFlashLayout->m_dwUsableSize, 0x200000u);
+// An MCU identification register that cannot be read while the link answers (every Nexus
+// read refused): no default version, but the connect's no-device failure, before the part is
+// refined or the layout completed.
+TEST_P(FlashVersion, AFailedIdentificationReadIsAConnectFailure) {
+    const struct {
+        const char* name;
+        std::uint32_t idcode; // 104 reads the register to refine, 101 for its flash version
+        const char* part;
+    } cases[] = {{"refinement", 0x0813501D, "VRK8135"}, {"flash version", 0x0800001D, "VRK8124"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTarget fresh;
+        PrepareTarget(harness, GetParam(), fresh, c.idcode, 0x81370010);
+        fresh.rwcsFixed = 0x2; // every Nexus read fails
+        boxes.Clear();
+        activity.Clear();
+        nFlashVersion = 0x4321;
+        std::uint32_t id = 0;
+        EXPECT_EQ(engine.Connect(&id), CONNECT_NO_DEVICE);
+        EXPECT_TRUE(boxes.SingleWarning("Could not establish communication with device!"));
+        EXPECT_EQ(activity.Lines(), std::vector<std::string>{
+                                        "ERROR: Could not establish communication with device."});
+        EXPECT_EQ(target.m_strName, c.part);
+        EXPECT_EQ(nFlashVersion, 0x4321);
+        EXPECT_EQ(pFlashLayout->m_dwUsableSize, 0u);
+        EXPECT_TRUE(fresh.tlbWrites.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cables, FlashVersion, ::testing::ValuesIn(kAllCables), CableTestName);

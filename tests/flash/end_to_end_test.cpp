@@ -491,8 +491,8 @@ TEST_P(EndToEnd, CableLostAtAScheduledClockEndsTheProgram) {
     }
 }
 
-// The same half way through a verify: the reads after the loss fail, so the verify fails and
-// never passes, and the words read before it are no rows.
+// The same half way through a verify: the link does not last to the verify's end, so the
+// verify fails with the lost-target box and line, and shows no row of what it read.
 TEST_P(EndToEnd, CableLostAtAScheduledClockFailsTheVerify) {
     const auto bytes = RandomBytes(93, 0x2000);
     const auto programAndVerify = [&](const vrksim::BoardConfig& config, std::uint64_t* before,
@@ -514,21 +514,15 @@ TEST_P(EndToEnd, CableLostAtAScheduledClockFailsTheVerify) {
         config.faults = static_cast<std::uint32_t>(fault);
         config.faultsAfterTck = before + (after - before) / 2;
         std::uint64_t ignored = 0;
+        boxes.Clear();
         programAndVerify(config, &ignored, &ignored);
-        const auto lines = activity.Lines();
-        ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(lines[0], "Verify failed on binary file: half.bin");
-        EXPECT_GT(lines[2].substr(0, 10), "0x00004000"); // the first half read well
-        for (std::size_t i = 2; i < lines.size(); ++i) {
-            if (lines[i] != "Verification stopped.  Too many errors.") {
-                EXPECT_EQ(lines[i].substr(lines[i].size() - 5), "ERROR") << lines[i];
-            }
-        }
+        EXPECT_EQ(activity.Lines(), std::vector<std::string>{kTargetLostText});
+        EXPECT_TRUE(boxes.SingleWarning(kTargetLostText));
     }
 }
 
-// Verify over a pulled cable: every read fails, whatever the image holds, so 0x00 and 0xFF
-// images fail alike and no pass line is written.
+// Verify over a pulled cable: whatever the image holds (0x00 and 0xFF images alike), the verify
+// fails with the lost-target box and line; no pass line, no row.
 TEST_P(EndToEnd, LostCableFailsTheVerify) {
     for (const vrksim::Fault fault : {vrksim::Fault::TdoStuckLow, vrksim::Fault::TdoStuckHigh}) {
         for (const std::uint8_t fill : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
@@ -538,15 +532,11 @@ TEST_P(EndToEnd, LostCableFailsTheVerify) {
             BinaryImage image(0x3000, std::vector<std::uint8_t>(256, fill));
             ASSERT_EQ(engine.ProgramImage(image.Image(), IMAGE_BINARY, 0), ALG_OK);
             activity.Clear();
+            boxes.Clear();
             vrksim::TheBoard().SetFaults(static_cast<std::uint32_t>(fault));
             EXPECT_EQ(engine.VerifyImage(image.Image(), IMAGE_BINARY, "same.bin"), 1);
-            const auto lines = activity.Lines();
-            ASSERT_GE(lines.size(), 3u);
-            EXPECT_EQ(lines[0], "Verify failed on binary file: same.bin");
-            EXPECT_EQ(lines[2].substr(0, 12), "0x00003000\t0");
-            EXPECT_EQ(lines[2].substr(lines[2].size() - 5), "ERROR");
-            for (const std::string& line : lines)
-                EXPECT_EQ(line.find("passed"), std::string::npos) << line;
+            EXPECT_EQ(activity.Lines(), std::vector<std::string>{kTargetLostText});
+            EXPECT_TRUE(boxes.SingleWarning(kTargetLostText));
             vrksim::TheBoard().SetFaults(0);
         }
     }

@@ -333,6 +333,27 @@ TEST_F(VerifyTest, SrecBlockOutOfRangeIsSkippedAndTheOthersVerified) {
               (std::vector<Read>{{'W', 0x1000}, {'W', 0x1004}, {'W', 0x3000}, {'W', 0x3004}}));
 }
 
+// Several blocks, one confirmation: after the last read and before any line, the verify reads
+// the debug status once.
+TEST_F(VerifyTest, OneConfirmationAfterTheLastReadOfAllBlocks) {
+    auto image = MakeSrec({{0x1000, 8}, {0x3000, 0x24}});
+    EXPECT_EQ(Verify(image.get(), IMAGE_SREC, "two.s19"), 1);
+    const std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "IR10:0CA"), 1);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "IR10:0CA");
+}
+
+// The target silent at the confirmation: the rows it found cannot be trusted, so none shows,
+// nor the failed line; the lost-target box and line, and a failure.
+TEST_F(VerifyTest, TargetSilentAtTheConfirmationShowsNoRow) {
+    auto image = MakeSrec({{0x1000, 8}, {0x3000, 8}}); // four word reads, one command scan each
+    model.statusScript = {0x209, 0x209, 0x209, 0x209, 0x000};
+    EXPECT_EQ(Verify(image.get(), IMAGE_SREC, "two.s19"), 1);
+    EXPECT_EQ(activity.Lines(), std::vector<std::string>{kTargetLostText});
+    EXPECT_TRUE(boxes.SingleWarning(kTargetLostText));
+}
+
 struct NothingCase {
     const char* name;
     int kind;
@@ -350,7 +371,7 @@ TEST_P(NothingVerified, WhenEveryBlockIsOutOfRange) {
     void* image = GetParam().kind == IMAGE_SREC ? static_cast<void*>(srec.get()) : binary.Image();
     EXPECT_EQ(Verify(image, GetParam().kind, "out.img"), 0);
     EXPECT_EQ(activity.Lines(), GetParam().lines);
-    EXPECT_TRUE(ReadsIn(Trace()).empty());
+    EXPECT_TRUE(Trace().empty()); // nothing read, nothing to confirm
 }
 
 INSTANTIATE_TEST_SUITE_P(

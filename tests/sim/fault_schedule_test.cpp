@@ -98,6 +98,48 @@ TEST_F(FaultSchedule, ResetLineIsCutOnceTheCableIsLost) {
     EXPECT_EQ(jtag.Status() & 0x040, 0u); // reset line not held
 }
 
+// ScheduleFaults counts from the call, whatever has been clocked since power-on.
+TEST_F(FaultSchedule, ScheduledFromNowTakeEffectAfterTheirClocks) {
+    board.Reset(BoardConfig{});
+    jtag.ResetTap();
+    jtag.Idle(1000);
+    board.ScheduleFaults(static_cast<std::uint32_t>(Fault::TdoStuckLow), 30);
+    for (int clock = 1; clock <= 30; ++clock) {
+        ASSERT_TRUE(board.Clock(false, false)) << clock;
+        EXPECT_EQ(board.Faults(), 0u) << clock;
+    }
+    EXPECT_FALSE(board.Clock(false, false));
+    EXPECT_EQ(board.Faults(), static_cast<std::uint32_t>(Fault::TdoStuckLow));
+}
+
+TEST_F(FaultSchedule, ScheduledFromNowWithNoClocksTakeEffectAtOnce) {
+    board.Reset(BoardConfig{});
+    board.ScheduleFaults(static_cast<std::uint32_t>(Fault::TdoStuckHigh), 0);
+    EXPECT_EQ(board.Faults(), static_cast<std::uint32_t>(Fault::TdoStuckHigh));
+    EXPECT_EQ(jtag.ReadIdcode(), 0xFFFFFFFFu);
+}
+
+// A schedule from now replaces the pending one (the board file's too); until its clock the
+// faults in effect stay; SetFaults drops it.
+TEST_F(FaultSchedule, ScheduleFromNowReplacesThePendingOneAndKeepsTheFaultsInEffect) {
+    board.Reset(Scheduled(Fault::TdoStuckLow, 10));
+    board.ScheduleFaults(static_cast<std::uint32_t>(Fault::TdoStuckHigh), 50);
+    jtag.Idle(50);
+    EXPECT_EQ(board.Faults(), 0u);
+    jtag.Idle(1);
+    EXPECT_EQ(board.Faults(), static_cast<std::uint32_t>(Fault::TdoStuckHigh));
+
+    board.SetFaults(static_cast<std::uint32_t>(Fault::EraseFails));
+    board.ScheduleFaults(static_cast<std::uint32_t>(Fault::TdoStuckLow), 20);
+    jtag.Idle(20);
+    EXPECT_EQ(board.Faults(), static_cast<std::uint32_t>(Fault::EraseFails));
+    board.SetFaults(0);
+    jtag.Idle(20);
+    EXPECT_EQ(board.Faults(), 0u);
+    jtag.ResetTap();
+    EXPECT_EQ(jtag.ReadIdcode(), kIdcode);
+}
+
 TEST(FaultScheduleFile, TheBoardFileSchedulesItsFaults) {
     const std::string path =
         ::testing::TempDir() + "vrksim_schedule_" + std::to_string(::getpid()) + ".txt";

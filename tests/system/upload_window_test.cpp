@@ -1,7 +1,7 @@
 // The Upload window on the simulated board: an unaligned and an aligned range read back byte
 // for byte with the bursts, words and bytes the read loop makes, an existing file replaced,
-// the file dialog, the input boxes, a file that cannot be opened or written, reads that fail,
-// a file name with '%' in it, and the window's settings keys.
+// the file dialog, the input boxes, a file that cannot be opened or written, a cable loose
+// for the whole upload, a file name with '%' in it, and the window's settings keys.
 #include "engine/flashprogrammer.h"
 #include "platform/filedlg.h"
 #include "tests/support/file_size_limit.h"
@@ -185,7 +185,7 @@ TEST_F(UploadTest, WriteFailureGivesTheBoxAnErrorLineAndNoFile) {
     CloseProgram(main);
 }
 
-TEST_F(UploadTest, FailedReadsAreWrittenAsZerosAndCountedInAnErrorLine) {
+TEST_F(UploadTest, CableLooseForTheWholeUploadGivesTheLostTargetReportAndNoFile) {
     const HWND main = Start(IDC_CONFIG_PE_PARALLEL);
     ASSERT_NE(main, kNoWindow);
     const HWND window = OpenWithRange(main, "0", "3f");
@@ -195,13 +195,13 @@ TEST_F(UploadTest, FailedReadsAreWrittenAsZerosAndCountedInAnErrorLine) {
     ASSERT_TRUE(ClickAndWaitGone(window, IDC_UPLOAD_UPLOAD));
     vrksim::TheBoard().SetFaults(0);
     ASSERT_TRUE(op.Sync(main));
-    EXPECT_EQ(ReadFile(Path("loose.bin")), std::string(0x40, '\0'));
+    EXPECT_FALSE(std::filesystem::exists(Path("loose.bin")));
     // An abort: no time line, and no line that reads as an upload done.
     EXPECT_THAT(Activity(main),
-                ElementsAre("Upload window opened.",
-                            "ERROR: 2 reads failed in address:0x00000000 to address:0x0000003F; "
-                            "file: loose.bin holds zeros in their place.",
-                            "Upload window closed."));
+                ElementsAre("Upload window opened.", kTargetLostText, "Upload window closed."));
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_EQ(op.Boxes()[0].text, kTargetLostText);
+    EXPECT_EQ(op.Boxes()[0].owner, kNoWindow);
     CloseProgram(main);
 }
 
