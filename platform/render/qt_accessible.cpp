@@ -109,8 +109,7 @@ void SetAccessibleRole(QWidget* widget, int role) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
-void ArrangeForReaders(Mirror& mirror, const std::vector<WindowModel>& models,
-                       const QString& caption) {
+void ArrangeForReaders(Mirror& mirror, std::vector<WindowModel> models) {
     for (const auto& group : models) {
         if (group.kind != WindowKind::GroupBox)
             continue;
@@ -124,19 +123,54 @@ void ArrangeForReaders(Mirror& mirror, const std::vector<WindowModel>& models,
                         mirror.Y(control.y) - mirror.Y(group.y));
         }
     }
+    for (auto& model : models) {
+        model.rows.clear();
+        model.items.clear();
+    }
+    mirror.layout = std::move(models);
+    NameControls(mirror);
+}
+
+void NameControls(Mirror& mirror) {
+    const std::vector<WindowModel>& models = mirror.layout;
+    for (const auto& control : models)
+        if (auto* text = qobject_cast<QLabel*>(mirror.controls[control.hwnd]);
+            text && control.kind == WindowKind::Static)
+            text->setBuddy(nullptr);
     for (const auto& control : models) {
         if (control.kind != WindowKind::Edit && control.kind != WindowKind::ListBox &&
             control.kind != WindowKind::ListCtrl)
             continue;
         QWidget* widget = mirror.controls[control.hwnd];
+        QString name;
         if (const WindowModel* label = LabelOf(control, models)) {
             if (auto* text = qobject_cast<QLabel*>(mirror.controls[label->hwnd]))
                 text->setBuddy(widget);
-            widget->setAccessibleName(ToQt(DisplayText(label->text)));
+            name = ToQt(DisplayText(label->text));
         } else if (control.kind != WindowKind::Edit) {
             // A list without a label of its own carries the name of its window.
-            widget->setAccessibleName(caption);
+            name = mirror.window->windowTitle();
         }
+        if (widget->accessibleName() != name)
+            widget->setAccessibleName(name);
+    }
+}
+
+void ControlChanged(Mirror& mirror, const WindowModel& control) {
+    for (auto& seen : mirror.layout) {
+        if (seen.hwnd != control.hwnd)
+            continue;
+        if (seen.visible == control.visible && seen.text == control.text && seen.x == control.x &&
+            seen.y == control.y && seen.cx == control.cx && seen.cy == control.cy)
+            return;
+        seen.visible = control.visible;
+        seen.text = control.text;
+        seen.x = control.x;
+        seen.y = control.y;
+        seen.cx = control.cx;
+        seen.cy = control.cy;
+        NameControls(mirror);
+        return;
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-class QString;
 class QWidget;
 
 namespace platform::render::qtdetail {
@@ -25,8 +24,15 @@ constexpr int kRadioRole = 2;
 void InstallAccessibleFactory();
 // Gives a widget its role.
 void SetAccessibleRole(QWidget* widget, int role);
-// Radios inside the group box that frames them, and edits and lists named by their label.
-void ArrangeForReaders(Mirror& mirror, const std::vector<detail::WindowModel>& models,
-                       const QString& caption);
+// Puts the radios of a new mirror inside the group box that frames them, and names its edits
+// and lists by their labels (NameControls) from the controls' models in template order.
+void ArrangeForReaders(Mirror& mirror, std::vector<detail::WindowModel> models);
+// Names the edits and lists by the static text that labels them (which then labels them for a
+// screen reader too): the shown label in front of the control on its line, else a shown static
+// text just before it in the template; a list without one carries its window's caption.
+void NameControls(Mirror& mirror);
+// A control's model as the mirror now shows it: when that changes what names are made of (a
+// control shown or hidden, a text, a place), the names are made again.
+void ControlChanged(Mirror& mirror, const detail::WindowModel& control);
 
 } // namespace platform::render::qtdetail

@@ -168,6 +168,7 @@ void MirrorSet::SyncControl(HWND hwnd) {
     if (c == mirror->controls.end())
         return;
     ApplyState(*mirror, hwnd, c->second, state);
+    ControlChanged(*mirror, state.model);
 }
 
 void MirrorSet::ShowOrHide(Mirror& mirror, const WindowModel& dialog) {
@@ -247,7 +248,9 @@ void MirrorSet::Build(Mirror& mirror, const WindowModel& dialog,
         mirror.controls[control.hwnd] = widget;
         inOrder.push_back(widget);
     }
-    ArrangeForReaders(mirror, models, ToQt(dialog.text));
+    // Lists without a label carry the caption.
+    window->setWindowTitle(ToQt(dialog.text));
+    ArrangeForReaders(mirror, std::move(models));
     // A group box only frames: like the platform's, it takes no click of the controls
     // that lie inside its frame but were made after it.
     for (QWidget* widget : inOrder)

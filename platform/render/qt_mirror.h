@@ -22,6 +22,9 @@ struct Mirror {
     std::map<HWND, std::uint64_t> resetsSeen;
     double baseX = 6, baseY = 13; // dialog base units in pixels
     HWND focusShown = kNoWindow;
+    // The controls in template order as their accessible names were last made from them (no
+    // rows or items).
+    std::vector<detail::WindowModel> layout;
 
     int X(int units) const { return static_cast<int>(units * baseX / 4.0 + 0.5); }
     int Y(int units) const { return static_cast<int>(units * baseY / 8.0 + 0.5); }

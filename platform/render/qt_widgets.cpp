@@ -22,8 +22,10 @@
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QValidator>
 #include <QWidget>
 #include <algorithm>
+#include <limits>
 
 namespace platform::render::qtdetail {
 namespace {
@@ -71,6 +73,104 @@ public:
 private:
     int m_tabStop = 0;
     int m_extent = 0;
+};
+
+// Bytes of the text in the model (UTF-8), in which an edit's limit counts.
+int ModelSize(QStringView text) {
+    return static_cast<int>(text.toUtf8().size());
+}
+
+// The longest start of a text that takes at most room bytes in the model, whole characters.
+QStringView LeadingFit(QStringView text, int room) {
+    qsizetype taken = 0;
+    int bytes = 0;
+    while (taken < text.size()) {
+        const qsizetype next =
+            taken + (text[taken].isHighSurrogate() && taken + 1 < text.size() ? 2 : 1);
+        bytes += ModelSize(text.sliced(taken, next - taken));
+        if (bytes > room)
+            break;
+        taken = next;
+    }
+    return text.first(taken);
+}
+
+// An edit field takes typing as the platform's edit does: whatever the operator types,
+// pastes, drops or composes goes in only as far as the text stays within the limit, so none
+// goes in while the text is at or beyond it; deleting is always taken. The text the program
+// sets is shown whole, however long. Every change of the field passes here: it is taken as
+// the insertion that ends at the cursor, in place of a range of the text held before.
+class TypingLimit : public QValidator {
+public:
+    explicit TypingLimit(QObject* parent) : QValidator(parent) {}
+
+    // The text the field holds now (the model's, or the last change taken) and its limit.
+    void Hold(const QString& text) { m_held = text; }
+    void SetLimit(int bytes) { m_limit = bytes; }
+    const QString& Held() const { return m_held; }
+
+    State validate(QString& input, int& pos) const override {
+        if (ModelSize(input) <= m_limit)
+            return Acceptable;
+        const QStringView typed(input);
+        const qsizetype after = typed.size() - pos; // what follows the cursor, kept as it was
+        if (pos < 0 || after < 0 || after > m_held.size() || !m_held.endsWith(typed.sliced(pos))) {
+            // Not an insertion at the cursor: taken only when it did not lengthen the text.
+            if (ModelSize(input) > ModelSize(m_held)) {
+                input = m_held;
+                pos = static_cast<int>(std::min<qsizetype>(pos, m_held.size()));
+            }
+            return Acceptable;
+        }
+        qsizetype before = 0; // what precedes the insertion, kept as it was
+        const qsizetype most = std::min<qsizetype>(pos, m_held.size() - after);
+        while (before < most && m_held[before] == typed[before])
+            ++before;
+        if (before > 0 && typed[before - 1].isHighSurrogate())
+            --before;
+        const QStringView inserted = typed.sliced(before, pos - before);
+        const int room = m_limit - ModelSize(typed.first(before)) - ModelSize(typed.sliced(pos));
+        const QStringView taken = LeadingFit(inserted, std::max(room, 0));
+        QString result = typed.first(before).toString();
+        result.append(taken).append(typed.sliced(pos));
+        input = result;
+        pos = static_cast<int>(before + taken.size());
+        return Acceptable;
+    }
+
+private:
+    QString m_held;
+    int m_limit = 0;
+};
+
+// The field of an edit: the whole text its model holds, and the operator's typing within the
+// limit. The field itself cuts nothing (a length limit of Qt's would cut the model's text).
+class EditField : public QLineEdit {
+public:
+    explicit EditField(QWidget* parent) : QLineEdit(parent), m_typing(new TypingLimit(this)) {
+        setMaxLength(std::numeric_limits<int>::max());
+        setValidator(m_typing);
+    }
+
+    // The model's text and limit (bytes of UTF-8).
+    void Show(const QString& text, std::size_t limit) {
+        m_typing->SetLimit(
+            static_cast<int>(std::min<std::size_t>(limit, std::numeric_limits<int>::max())));
+        m_typing->Hold(text);
+        if (this->text() != text)
+            setText(text);
+    }
+    // A change of the field's text: true when it is the operator's, to be handed to the model
+    // (the model's own come with the signals blocked, or as the text already held).
+    bool Edited(const QString& now) {
+        if (now == m_typing->Held())
+            return false;
+        m_typing->Hold(now);
+        return true;
+    }
+
+private:
+    TypingLimit* m_typing;
 };
 
 void ApplyList(Mirror& mirror, HWND hwnd, QListWidget* list, ControlState& state) {
@@ -168,15 +268,17 @@ QWidget* MakeWidget(HWND dialog, const WindowModel& control, QWidget* window, in
     case WindowKind::GroupBox:
         return new QGroupBox(text, window);
     case WindowKind::Edit: {
-        auto* edit = new QLineEdit(window);
+        auto* edit = new EditField(window);
         edit->setFrame((control.style & WS_BORDER) != 0);
         edit->setReadOnly((control.style & ES_READONLY) != 0);
         if (control.style & ES_RIGHT)
             edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (!(control.style & WS_BORDER))
             edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
-        QObject::connect(edit, &QLineEdit::textEdited, [dialog, id](const QString& typed) {
-            input::EditTextChanged(dialog, id, FromQt(typed));
+        // Every change the operator makes, also one that the limit cut.
+        QObject::connect(edit, &QLineEdit::textChanged, [edit, dialog, id](const QString& now) {
+            if (edit->Edited(now))
+                input::EditTextChanged(dialog, id, FromQt(now));
         });
         return edit;
     }
@@ -238,10 +340,8 @@ void ApplyState(Mirror& mirror, HWND hwnd, QWidget* widget, ControlState& state)
             button->setCheckable(true);
             button->setChecked(m.check == BST_CHECKED);
         }
-    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        if (edit->text() != ToQt(m.text))
-            edit->setText(ToQt(m.text));
-        edit->setMaxLength(m.limit > 0 ? m.limit : 32767);
+    } else if (auto* edit = dynamic_cast<EditField*>(widget)) {
+        edit->Show(ToQt(m.text), detail::TypingLimit(m));
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         group->setTitle(ToQt(m.text));
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
