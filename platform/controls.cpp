@@ -13,9 +13,6 @@ using platform::detail::WindowModel;
 
 namespace {
 
-// The edit limit when the program sets none.
-constexpr int kDefaultEditLimit = 30000;
-
 int Clamp(int value, std::size_t size) {
     return std::clamp(value, 0, static_cast<int>(size));
 }
@@ -87,7 +84,8 @@ void CEdit::LimitText(int characters) {
 }
 
 int CEdit::GetLimitText() const {
-    return Read([](const WindowModel& m) { return m.limit > 0 ? m.limit : kDefaultEditLimit; });
+    return Read(
+        [](const WindowModel& m) { return static_cast<int>(platform::detail::TypingLimit(m)); });
 }
 
 // Statics.

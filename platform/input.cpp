@@ -4,7 +4,10 @@
 #include "platform/registry.h"
 #include "platform/winmgr.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace platform::input {
 namespace {
@@ -45,16 +48,33 @@ void EnterOnOwner(HWND dialog) {
     detail::Deliver(dialog, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED), 0);
 }
 
-// Takes typed text into an edit's model; false for anything but a writable edit.
-bool TakeTypedText(HWND control, const std::string& typed) {
+// How typed text reaches an edit: as the whole new text that replaces the old (the scripted
+// operator), or as the text of a renderer's own edit field while the operator edits it there.
+enum class Typing { WholeText, EditedText };
+
+// The longest start of a UTF-8 text that fits in size bytes, cut between characters.
+std::string_view Fit(std::string_view text, std::size_t size) {
+    if (text.size() <= size)
+        return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+        --size;
+    return text.substr(0, size);
+}
+
+// Takes typed text into an edit's model; false for anything but a writable edit. Typing makes
+// the text no longer than the edit's limit; a longer text that the program set may only get
+// shorter (a renderer's field keeps its typing within the limit itself, as the platform's edit
+// does, so only deleting leaves an edited text beyond the limit).
+bool TakeTypedText(HWND control, std::string_view typed, Typing typing) {
     {
         std::lock_guard lock(ModelMutex());
         auto model = FindWindowLocked(control);
         if (!model || model->kind != WindowKind::Edit || (model->style & ES_READONLY))
             return false;
-        const std::size_t limit =
-            model->limit > 0 ? static_cast<std::size_t>(model->limit) : std::string::npos;
-        model->text = typed.substr(0, limit);
+        std::size_t most = detail::TypingLimit(*model);
+        if (typing == Typing::EditedText)
+            most = std::max(most, model->text.size());
+        model->text = std::string(Fit(typed, most));
         model->selStart = model->selEnd = static_cast<int>(model->text.size());
     }
     detail::NotifyChanged(control);
@@ -90,7 +110,7 @@ bool Type(HWND dialog, int controlId, std::string_view text) {
     return Hand(control, [dialog, control, typed = std::string(text)] {
         detail::Activate(dialog);
         detail::MoveFocus(control);
-        if (TakeTypedText(control, typed))
+        if (TakeTypedText(control, typed, Typing::WholeText))
             detail::Notify(control, EN_CHANGE);
     });
 }
@@ -98,7 +118,7 @@ bool Type(HWND dialog, int controlId, std::string_view text) {
 bool EditTextChanged(HWND dialog, int controlId, std::string_view text) {
     const HWND control = Control(dialog, controlId);
     if (control == kNoWindow || !detail::IsUsable(control) ||
-        !TakeTypedText(control, std::string(text)))
+        !TakeTypedText(control, text, Typing::EditedText))
         return false;
     return Hand(control, [control] { detail::Notify(control, EN_CHANGE); });
 }

@@ -15,12 +15,15 @@ namespace platform::input {
 bool Click(HWND dialog, int controlId);
 // Gives a control the focus (a click into an edit).
 bool Focus(HWND dialog, int controlId);
-// Typing into an edit: it gets the focus, its text is replaced (at most its limit of
-// characters, nothing for a read-only edit), and EN_CHANGE follows.
+// Typing into an edit: it gets the focus, its text is replaced (cut to its limit, counted in
+// bytes of UTF-8 and cut between characters; nothing for a read-only edit), and EN_CHANGE
+// follows.
 bool Type(HWND dialog, int controlId, std::string_view text);
-// An edit's text as the operator is typing it in a renderer's own edit field: the model
-// takes it at once (at most the limit, nothing for a read-only edit), EN_CHANGE follows on
-// the owner thread.
+// An edit's text as the operator is editing it in a renderer's own edit field, which keeps
+// typing within the limit as the platform's edit does: the model takes it at once (nothing
+// for a read-only edit), EN_CHANGE follows on the owner thread. A text the program set beyond
+// the limit stays whole while the operator only shortens it; the model cuts a text that grew
+// past both the limit and its old length.
 bool EditTextChanged(HWND dialog, int controlId, std::string_view text);
 // The Enter key: the focused push button, else the default button (IDOK without one).
 bool PressEnter(HWND dialog);

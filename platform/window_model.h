@@ -57,7 +57,7 @@ struct WindowModel {
     int check = 0;
     // Edits.
     int selStart = 0, selEnd = 0;
-    int limit = 0; // 0: the default limit
+    int limit = 0; // 0: the default limit (TypingLimit)
     // List boxes.
     std::vector<std::string> rows;
     int topIndex = 0;
@@ -81,6 +81,13 @@ struct WindowModel {
     std::uint64_t activation = 0;                             // larger: activated more recently
     CWnd* object = nullptr; // the C++ object whose handlers run (owner thread only)
 };
+
+// The most an edit takes from the operator's typing, in bytes of its text: its limit, or the
+// default limit when the program set none. Text the program sets is kept whole, however long.
+inline constexpr int kDefaultEditLimit = 30000;
+inline std::size_t TypingLimit(const WindowModel& edit) {
+    return static_cast<std::size_t>(edit.limit > 0 ? edit.limit : kDefaultEditLimit);
+}
 
 std::mutex& ModelMutex();
 

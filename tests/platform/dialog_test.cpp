@@ -154,23 +154,51 @@ TEST_F(WindowTest, EnterAfterAnEditHadTheFocusClicksTheNewDefaultButton) {
     EXPECT_EQ(acts.load(), 1);
 }
 
+// The text the program sets is kept whole, also beyond the edit's limit; typing replaces it,
+// cut to the limit (bytes of UTF-8, never a character cut in two).
 TEST_F(WindowTest, TypingStopsAtTheEditLimit) {
     AppThread<std::intptr_t> app([] {
         struct Limited : CDialog {
             Limited() : CDialog(kMainTemplate) {}
             BOOL OnInitDialog() override {
                 CDialog::OnInitDialog();
-                static_cast<CEdit*>(GetDlgItem(kEdit))->LimitText(8);
+                auto* edit = static_cast<CEdit*>(GetDlgItem(kEdit));
+                edit->LimitText(8);
+                edit->SetWindowText("000000010");
                 return TRUE;
             }
         } dialog;
         return dialog.DoModal();
     });
     const HWND dialog = op.WaitForWindow("Main Test");
-    ASSERT_TRUE(op.Type(dialog, kEdit, "0x123456789"));
     ASSERT_TRUE(op.Sync(dialog));
-    EXPECT_EQ(op.Text(dialog, kEdit), "0x123456");
+    EXPECT_EQ(op.Text(dialog, kEdit), "000000010");
     EXPECT_EQ(op.Limit(dialog, kEdit), 8);
+    struct Case {
+        const char* typed;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"0x123456789", "0x123456"},
+        {"1234567\xC3\xA9", "1234567"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(op.Type(dialog, kEdit, c.typed));
+        ASSERT_TRUE(op.Sync(dialog));
+        EXPECT_EQ(op.Text(dialog, kEdit), c.taken) << c.typed;
+    }
+    ASSERT_TRUE(op.PressEscape(dialog));
+    app.Result();
+}
+
+// An edit whose limit the program never set takes the default limit of typing.
+TEST_F(WindowTest, TypingStopsAtTheDefaultLimit) {
+    AppThread<std::intptr_t> app([] { return CDialog(kMainTemplate).DoModal(); });
+    const HWND dialog = op.WaitForWindow("Main Test");
+    ASSERT_TRUE(op.Type(dialog, kEdit, std::string(30001, '7')));
+    ASSERT_TRUE(op.Sync(dialog));
+    EXPECT_EQ(op.Text(dialog, kEdit), std::string(30000, '7'));
     ASSERT_TRUE(op.PressEscape(dialog));
     app.Result();
 }

@@ -11,7 +11,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,8 +23,15 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+
+// Texts in failure messages as text.
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using platform::HWND;
 using platform::kNoWindow;
@@ -419,5 +430,159 @@ TEST_F(QtWindowTest, MainWindowNamesAndRoles) {
     EXPECT_EQ(names.partId, QStringLiteral("Part ID:"));
     EXPECT_EQ(names.mcuLabel, QStringLiteral("MCU:"));
     EXPECT_FALSE(names.list.isEmpty());
+    dialog.DestroyWindow();
+}
+
+namespace {
+
+// The operator's hand on an edit field of a mirror, on the GUI thread.
+enum class Hand { Keys, Backspace, Delete, Paste, Compose };
+
+void Use(QLineEdit* edit, Hand hand, const QString& text) {
+    const auto press = [edit](int key, const QString& typed) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(edit, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(edit, &up);
+    };
+    switch (hand) {
+    case Hand::Keys:
+        for (const QChar c : text)
+            press(Qt::Key_A, QString(c)); // the text decides what is typed
+        break;
+    case Hand::Backspace:
+        press(Qt::Key_Backspace, {});
+        break;
+    case Hand::Delete:
+        press(Qt::Key_Delete, {});
+        break;
+    case Hand::Paste:
+        QApplication::clipboard()->setText(text);
+        edit->paste();
+        break;
+    case Hand::Compose: {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(edit, &composed);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+// An edit shows the whole text the program set, also beyond the edit's limit, and its limit
+// binds the operator's typing only, as the platform's edit does: keys, a paste and a composed
+// text go in only as far as the text stays within the limit, none while it is at or beyond it;
+// deleting is always taken. The model takes what the field shows, and the caret stays where
+// the operator typed.
+TEST_F(QtWindowTest, EditShowsTheWholeTextAndItsLimitBindsTypingOnly) {
+    CDialog dialog(windowtest::kMainTemplate);
+    ASSERT_TRUE(dialog.Create(windowtest::kMainTemplate));
+    dialog.ShowWindow(SW_SHOW);
+    const HWND hwnd = dialog.GetSafeHwnd();
+    auto* edit = static_cast<CEdit*>(dialog.GetDlgItem(windowtest::kEdit));
+    edit->LimitText(8);
+    const auto field = [&] {
+        return qobject_cast<QLineEdit*>(QtMirrorControl(hwnd, windowtest::kEdit));
+    };
+    struct Case {
+        const char* name;
+        const char* set;              // by the program
+        int selectFrom, selectLength; // the caret alone when selectLength is 0
+        Hand hand;
+        const char* text;
+        const char* shown; // the field and the model afterwards
+        int caret;
+    };
+    const Case cases[] = {
+        {"a key at the end of a text beyond the limit", "000000010", 9, 0, Hand::Keys, "5",
+         "000000010", 9},
+        {"a key in the middle of it", "000000010", 3, 0, Hand::Keys, "5", "000000010", 3},
+        {"a key over a selection that leaves room for it", "000000010", 0, 2, Hand::Keys, "1",
+         "10000010", 1},
+        {"keys over a selection that leaves no room: only deleted", "000000010", 0, 1, Hand::Keys,
+         "12", "00000010", 0},
+        {"Backspace on a text beyond the limit", "000000010", 9, 0, Hand::Backspace, "", "00000001",
+         8},
+        {"Delete on it", "000000010", 0, 0, Hand::Delete, "", "00000010", 0},
+        {"keys up to the limit", "12345", 5, 0, Hand::Keys, "6789", "12345678", 8},
+        {"a key in the middle of a short text", "1245678", 2, 0, Hand::Keys, "3", "12345678", 3},
+        {"a paste cut to the room left", "1234", 2, 0, Hand::Paste, "ABCDEFGH", "12ABCD34", 6},
+        {"a paste over a selection", "00000000", 2, 4, Hand::Paste, "ABCDEFGH", "00ABCD00", 6},
+        {"a paste into a text beyond the limit", "000000010", 9, 0, Hand::Paste, "1", "000000010",
+         9},
+        {"a composed text cut to the limit", "", 0, 0, Hand::Compose, "ABCDEFGHIJ", "ABCDEFGH", 8},
+        // The limit counts the model's bytes; a character is never cut in two.
+        {"characters of two bytes", "12345", 5, 0, Hand::Paste, "\xC3\xA9\xC3\xA9", "12345\xC3\xA9",
+         6},
+    };
+    for (const auto& c : cases) {
+        edit->SetWindowText(c.set);
+        ASSERT_TRUE(RunOnQtGui([&] {
+            QLineEdit* line = field();
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->text(), QString::fromUtf8(c.set)) << c.name;
+            line->setFocus(Qt::OtherFocusReason);
+            if (c.selectLength > 0)
+                line->setSelection(c.selectFrom, c.selectLength);
+            else
+                line->setCursorPosition(c.selectFrom);
+            Use(line, c.hand, QString::fromUtf8(c.text));
+        })) << c.name;
+        EXPECT_EQ(edit->GetWindowText(), c.shown) << c.name;
+        // Read after the model's answer has come back to the field.
+        const auto shown = Gui<std::pair<QString, int>>(
+            [&] { return std::pair(field()->text(), field()->cursorPosition()); });
+        EXPECT_EQ(shown.first, QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(shown.second, c.caret) << c.name;
+    }
+    // A text that the program sets while the window is hidden is there whole when it shows.
+    dialog.ShowWindow(SW_HIDE);
+    edit->SetWindowText("0123456789");
+    dialog.ShowWindow(SW_SHOW);
+    EXPECT_EQ(Gui<QString>([&] { return field()->text(); }), QStringLiteral("0123456789"));
+    dialog.DestroyWindow();
+}
+
+// A control shown after the window opened gets its label's name, and loses it when its label
+// goes: names follow what is shown. The Program window's address row, as the S-record choice
+// hides it and the binary choice shows it.
+TEST_F(QtWindowTest, NamesFollowTheLabelsThatAreShown) {
+    CDialog dialog(IDD_PROGRAM);
+    ASSERT_TRUE(dialog.Create(IDD_PROGRAM));
+    CWnd* label = dialog.GetDlgItem(IDC_PROGRAM_ADDRESS_LABEL);
+    CWnd* edit = dialog.GetDlgItem(IDC_PROGRAM_ADDRESS);
+    const HWND hwnd = dialog.GetSafeHwnd();
+    struct Named {
+        QString name, labelledBy;
+        bool operator==(const Named&) const = default;
+    };
+    const auto named = [&] {
+        return Gui<Named>([&] {
+            Named read;
+            QAccessibleInterface* face = Accessible(QtMirrorControl(hwnd, IDC_PROGRAM_ADDRESS));
+            if (!face)
+                return read;
+            read.name = face->text(QAccessible::Name);
+            for (const auto& [other, relation] : face->relations(QAccessible::Label))
+                read.labelledBy = other->text(QAccessible::Name);
+            return read;
+        });
+    };
+    const Named address{QStringLiteral("Address:  0x"), QStringLiteral("Address:  0x")};
+    // Opened with S-record chosen: the row is hidden before the window shows.
+    label->ShowWindow(SW_HIDE);
+    edit->ShowWindow(SW_HIDE);
+    dialog.ShowWindow(SW_SHOW);
+    EXPECT_EQ(named(), Named{});
+    for (int round = 0; round < 2; ++round) {
+        label->ShowWindow(SW_SHOW);
+        edit->ShowWindow(SW_SHOW);
+        EXPECT_EQ(named(), address) << round;
+        label->ShowWindow(SW_HIDE);
+        edit->ShowWindow(SW_HIDE);
+        EXPECT_EQ(named(), Named{}) << round;
+    }
     dialog.DestroyWindow();
 }
