@@ -312,9 +312,7 @@ TEST_P(LastReadsLossTest, BlankCheckShowsNoNonBlankData) {
                                           "blank.",
                                           "First non-blank location:", kTargetLostText,
                                           "Blank check window closed."),
-                              ElementsAre("ERROR: The blank check failed with result code "
-                                          "0x50000000.",
-                                          "Blank check window closed.")));
+                              ElementsAre(kTargetLostText, "Blank check window closed.")));
         });
     CloseProgram(main);
 }
