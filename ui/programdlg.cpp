@@ -18,7 +18,7 @@ namespace {
 constexpr int kAddressLimit = 8;
 
 // The failures of the program operation and their lines, the same for both file types. The
-// engine has shown its box for each.
+// engine has shown its box for each, but for a 0x500 that the last program run returned.
 constexpr ResultRow kProgramResults[] = {
     {ALGORITHM_LOAD_FAILED, nullptr, "Program failed."},
     {RUN_PROGRAM_TIMEOUT, nullptr, "Program timeout."},
