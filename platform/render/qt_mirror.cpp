@@ -121,9 +121,14 @@ void MirrorSet::SyncDialog(HWND hwnd) {
     window->setWindowTitle(ToQt(dialog.text));
     // A disabled dialog (the owner of a modal dialog or box) looks as it did.
     window->setProperty(kRefusesInput, !dialog.enabled);
-    if (dialog.bigIcon || dialog.smallIcon)
-        window->setWindowIcon(
-            QIcon(PixmapOf(ImageKind::Icon, dialog.smallIcon ? dialog.smallIcon : dialog.bigIcon)));
+    // The icon goes to the display only when it changes: every change of the window's model
+    // comes through here, and an icon sent again on a display that has just gone would add
+    // Qt's warning to the one line the program ends with.
+    if (const int icon = dialog.smallIcon ? dialog.smallIcon : dialog.bigIcon;
+        icon && icon != mirror.iconShown) {
+        mirror.iconShown = icon;
+        window->setWindowIcon(QIcon(PixmapOf(ImageKind::Icon, icon)));
+    }
     for (HWND child : children)
         SyncControl(child);
     ShowOrHide(mirror, dialog);

@@ -22,6 +22,7 @@ struct Mirror {
     std::map<HWND, std::uint64_t> resetsSeen;
     double baseX = 6, baseY = 13; // dialog base units in pixels
     HWND focusShown = kNoWindow;
+    int iconShown = 0; // the icon resource the window was given
     // The controls in template order as their accessible names were last made from them (no
     // rows or items).
     std::vector<detail::WindowModel> layout;

@@ -152,6 +152,47 @@ TEST_F(QtWindowTest, EachTemplateGetsTheFrameOfItsStyles) {
     }
 }
 
+// Counts the window-icon changes of the widget it watches (GUI thread only).
+class IconChangeCounter : public QObject {
+public:
+    int changes = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowIconChange)
+            ++changes;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The window gets its icon once: later changes of its model (its caption, the same icon set
+// again) send no icon to the display, where a display that has just gone would answer with a
+// warning of Qt's beside the program's own last line.
+TEST_F(QtWindowTest, IconGoesToTheWindowOnlyWhenItChanges) {
+    CDialog dialog(windowtest::kMainTemplate);
+    ASSERT_TRUE(dialog.Create(windowtest::kMainTemplate));
+    dialog.SetIcon(IDR_MAINFRAME, TRUE);
+    dialog.SetIcon(IDR_MAINFRAME, FALSE);
+    dialog.ShowWindow(SW_SHOW);
+    const HWND hwnd = dialog.GetSafeHwnd();
+    ASSERT_TRUE(WaitForGui([&] {
+        QWidget* window = QtMirror(hwnd);
+        return window && window->isVisible() && !window->windowIcon().isNull();
+    }));
+    // The counter lives on the GUI thread, as a filter must, and goes with the window.
+    IconChangeCounter* counter = nullptr;
+    ASSERT_TRUE(RunOnQtGui([&] {
+        counter = new IconChangeCounter;
+        counter->setParent(QtMirror(hwnd));
+        QtMirror(hwnd)->installEventFilter(counter);
+    }));
+    for (const char* caption : {"First", "Second", "Third"}) {
+        dialog.SetWindowText(caption);
+        dialog.SetIcon(IDR_MAINFRAME, TRUE);
+    }
+    EXPECT_TRUE(WaitForGui([&] { return QtMirror(hwnd)->windowTitle() == "Third"; }));
+    EXPECT_EQ(Gui<int>([&] { return counter->changes; }), 0);
+    dialog.DestroyWindow();
+}
+
 // The popup has no frame to restore it from; whenever the model shows it, it is shown.
 TEST_F(QtWindowTest, PopupMinimisedAnywayIsShownAgain) {
     CDialog popup(IDD_ACTIVITY);
