@@ -158,7 +158,8 @@ enum class Shape {
 
 class ListMaker {
 public:
-    explicit ListMaker(std::uint32_t seed) : m_random(seed) {}
+    // List number `number` is the same list on every run.
+    explicit ListMaker(std::uint32_t number) : m_random(number) {}
 
     std::vector<BlockSpec> Make() {
         const auto shape = static_cast<Shape>(Below(4));
@@ -280,11 +281,11 @@ protected:
         }
     }
 
-    // Runs the expectation on the lists of seeds 0 to count - 1, up to the first that fails.
+    // Runs the expectation on lists number 0 to count - 1, up to the first that fails.
     template <class Expectation> void ForRandomLists(std::uint32_t count, Expectation expect) {
-        for (std::uint32_t seed = 0; seed < count && !HasFailure(); ++seed) {
-            const std::vector<BlockSpec> specs = ListMaker(seed).Make();
-            SCOPED_TRACE("seed " + std::to_string(seed) + ":" + Describe(specs));
+        for (std::uint32_t number = 0; number < count && !HasFailure(); ++number) {
+            const std::vector<BlockSpec> specs = ListMaker(number).Make();
+            SCOPED_TRACE("list " + std::to_string(number) + ":" + Describe(specs));
             expect(specs);
         }
     }
