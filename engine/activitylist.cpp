@@ -16,5 +16,9 @@ void ScrollActivityList() {
     if (pActivityList == nullptr) {
         return;
     }
-    pActivityList->SetTopIndex(pActivityList->GetCount() - 5);
+    ScrollActivityList(*pActivityList);
+}
+
+void ScrollActivityList(CListBox& list) {
+    list.SetTopIndex(list.GetCount() - 5);
 }

@@ -5,7 +5,7 @@
 
 class CListBox;
 
-// Set by the main window's constructor, never cleared.
+// Set by the main window's constructor, cleared when that window goes.
 extern CListBox* pActivityList;
 
 // Appends one complete line, then sets the top index to the count minus 5 so that the
@@ -13,3 +13,5 @@ extern CListBox* pActivityList;
 void AppendActivityLine(std::string_view line);
 // Scrolls so that the last five lines are in view.
 void ScrollActivityList();
+// The same for a list that a thread took earlier (pActivityList may name another by now).
+void ScrollActivityList(CListBox& list);

@@ -1,12 +1,16 @@
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -85,22 +89,99 @@ int CreateBeside(const std::string& target, mode_t mode, std::string& name) {
     return -1;
 }
 
-// Writes a new file beside target through write and renames it over target once it has been
-// written, flushed and closed without an error; otherwise the new file is removed and target
-// stays as it was. The new file gets mode less the umask, or mode itself when exact.
-ReplaceResult WriteBesideThenRename(const std::string& target, mode_t mode, bool exact,
-                                    const std::function<bool(int)>& write) {
+// What a replacement writes: length bytes, which write puts out from the descriptor's
+// position (true when all of them went out).
+struct NewContents {
+    std::uint64_t length;
+    std::function<bool(int)> write;
+};
+
+// Writes the contents through fd, flushes and closes it; false when any of it failed.
+bool WriteFlushClose(int fd, const NewContents& contents) {
+    bool written = contents.write(fd);
+    written = ::fsync(fd) == 0 && written;
+    return ::close(fd) == 0 && written;
+}
+
+// A file that did not exist is written beside its name and renamed into place once whole, so
+// that a failed write leaves nothing under the name. It gets mode less the umask, as an
+// ordinary create would give it.
+ReplaceResult CreateWhole(const std::string& target, mode_t mode, const NewContents& contents) {
     std::string temp;
     const int fd = CreateBeside(target, mode, temp);
     if (fd < 0)
         return ReplaceResult::NotOpened;
-    bool written = (!exact || ::fchmod(fd, mode) == 0) && write(fd);
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (written && ::rename(temp.c_str(), target.c_str()) == 0)
+    if (WriteFlushClose(fd, contents) && ::rename(temp.c_str(), target.c_str()) == 0)
         return ReplaceResult::Replaced;
     ::unlink(temp.c_str());
     return ReplaceResult::NotWritten;
+}
+
+// Whether the file carries extended attributes (an access control list, a security label),
+// which a new file would not have; a file system without them has none.
+bool HasExtendedAttributes(int fd) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    return size > 0 || (size < 0 && errno != ENOTSUP);
+}
+
+// A new file beside target that is the old file's equal: its owner, group and permission
+// bits. -1 when the folder takes no new file or the new one cannot be made equal (only the
+// owner or the superuser may give a file away; only a member may give it a group).
+int CreateEqualBeside(const std::string& target, const struct stat& old, std::string& temp) {
+    const int fd = CreateBeside(target, S_IRUSR | S_IWUSR, temp);
+    if (fd < 0)
+        return -1;
+    // Owner and group first: changing them clears the set-id bits, which the mode sets again.
+    struct stat made {};
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0 && ::fchmod(fd, old.st_mode & 07777) == 0 &&
+        ::fstat(fd, &made) == 0 && made.st_uid == old.st_uid && made.st_gid == old.st_gid &&
+        (made.st_mode & 07777) == (old.st_mode & 07777))
+        return fd;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return -1;
+}
+
+// Writes the contents over the held file itself. The whole new length is reserved first and
+// the file-size limit checked, so that a full disk or the limit is found before the first
+// byte changes and the old file stays whole.
+ReplaceResult WriteInPlace(int fd, const struct stat& old, const NewContents& contents) {
+    rlimit limit{};
+    if (contents.length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
+        (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         contents.length > limit.rlim_cur))
+        return ReplaceResult::NotWritten;
+    const auto length = static_cast<off_t>(contents.length);
+    if (length > 0 && ::posix_fallocate(fd, 0, length) != 0) {
+        // A reservation that failed part-way may have made the file longer.
+        if (::ftruncate(fd, old.st_size) != 0) {
+            // Nothing better to do: the old bytes are all still there.
+        }
+        return ReplaceResult::NotWritten;
+    }
+    const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && contents.write(fd) &&
+                         ::ftruncate(fd, length) == 0 && ::fsync(fd) == 0;
+    return written ? ReplaceResult::Replaced : ReplaceResult::NotWritten;
+}
+
+// Replaces the held file at target. A new file renamed over it only where that keeps the file
+// what it was: it has no other name, a new file beside it can be made its equal, and the folder
+// lets the new one take its name (a sticky folder may not). Otherwise it is written in place.
+ReplaceResult ReplaceHeld(const std::string& target, int held, const struct stat& old,
+                          const NewContents& contents) {
+    if (old.st_nlink == 1 && !HasExtendedAttributes(held)) {
+        std::string temp;
+        if (const int fd = CreateEqualBeside(target, old, temp); fd >= 0) {
+            if (!WriteFlushClose(fd, contents)) {
+                ::unlink(temp.c_str());
+                return ReplaceResult::NotWritten;
+            }
+            if (::rename(temp.c_str(), target.c_str()) == 0)
+                return ReplaceResult::Replaced;
+            ::unlink(temp.c_str());
+        }
+    }
+    return WriteInPlace(held, old, contents);
 }
 
 // The file that path names once its symbolic links are followed (as an open would); a link
@@ -222,52 +303,66 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// Replaces the contents of the file that path names (its links followed), creating it with
+// mode (less the umask) when it is missing.
+ReplaceResult Replace(const std::string& path, mode_t mode, const NewContents& contents) {
+    const std::string target = FollowLinks(path);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        return errno == ENOENT ? CreateWhole(target, mode, contents) : ReplaceResult::NotOpened;
+    // The file there must be one this program may write and nobody holds; it stays held until
+    // it has been replaced.
+    const int held = OpenLocked(target, O_WRONLY);
+    if (held < 0)
+        return ReplaceResult::NotOpened;
+    ReplaceResult result = ReplaceResult::NotOpened;
+    if (::fstat(held, &st) == 0)
+        result = ReplaceHeld(target, held, st, contents);
+    if (::close(held) != 0 && result == ReplaceResult::Replaced)
+        result = ReplaceResult::NotWritten;
+    return result;
+}
+
+} // namespace
+
 bool CopyFileOver(const std::string& source, const std::string& destination) {
     const int in = OpenRegular(source, O_RDONLY);
     if (in < 0)
         return false;
-    // Written beside the destination, then renamed over it, so a failed copy never leaves a
-    // half-written destination.
-    const ReplaceResult result =
-        WriteBesideThenRename(destination, 0644, /*exact=*/false, [in](int out) {
-            std::vector<std::uint8_t> buf(64 * 1024);
-            for (;;) {
-                const ssize_t n = ::read(in, buf.data(), buf.size());
-                if (n == 0)
-                    return true;
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0 || !WriteAll(out, std::span(buf).first(static_cast<std::size_t>(n))))
-                    return false;
-            }
-        });
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        ::close(in);
+        return false;
+    }
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    // The whole source from its start, however often the replacement asks for it.
+    const auto copy = [in, length](int out) {
+        std::vector<std::uint8_t> buf(64 * 1024);
+        std::uint64_t left = length;
+        if (::lseek(in, 0, SEEK_SET) != 0)
+            return false;
+        while (left > 0) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, buf.size()));
+            const ssize_t n = ::read(in, buf.data(), want);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || !WriteAll(out, std::span(buf).first(static_cast<std::size_t>(n))))
+                return false;
+            left -= static_cast<std::uint64_t>(n);
+        }
+        return true;
+    };
+    const ReplaceResult result = Replace(destination, 0644, {length, copy});
     ::close(in);
     return result == ReplaceResult::Replaced;
 }
 
 ReplaceResult ReplaceFileContents(const std::string& path, std::string_view text) {
-    const std::string target = FollowLinks(path);
-    mode_t mode = 0666;
-    bool exact = false;
-    int held = -1;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        // The file there must be one this program may write and nobody holds; it stays held
-        // until it has been replaced, and the new file keeps its permission bits.
-        held = OpenLocked(target, O_WRONLY);
-        if (held < 0)
-            return ReplaceResult::NotOpened;
-        mode = st.st_mode & 07777;
-        exact = true;
-    } else if (errno != ENOENT) {
-        return ReplaceResult::NotOpened;
-    }
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    const ReplaceResult result =
-        WriteBesideThenRename(target, mode, exact, [bytes](int fd) { return WriteAll(fd, bytes); });
-    if (held >= 0)
-        ::close(held);
-    return result;
+    return Replace(path, 0666, {bytes.size(), [bytes](int fd) { return WriteAll(fd, bytes); }});
 }
 
 bool DeleteFileAt(const std::string& path) {

@@ -55,7 +55,7 @@ private:
 // Length of a file in bytes, nullopt when it cannot be measured.
 std::optional<std::uint64_t> FileSize(const std::string& path);
 bool FileExists(const std::string& path);
-// Replaces destination with a copy of source.
+// Replaces the contents of destination with a copy of source's, as ReplaceFileContents does.
 bool CopyFileOver(const std::string& source, const std::string& destination);
 
 // How a replacement of a file's contents ended.
@@ -64,10 +64,18 @@ enum class ReplaceResult {
     NotOpened,  // held by another opener, not writable, no regular file, or no room beside it
     NotWritten, // the text could not be written whole: the file is as it was
 };
-// Replaces the contents of the file at path (created when missing) with text, whole or not at
-// all: the text goes to a new file in the same folder, which takes the old one's place, with
-// its permission bits, only once it has been written and closed without an error; otherwise it
-// is removed. A symbolic link is followed: the file it names is replaced and the link stays.
+// Replaces the contents of the file at path with text, whole or not at all, and keeps the
+// file what it was. A symbolic link is followed: the file it names is replaced and the link
+// stays. A file that nobody may hold meanwhile (it is held for the whole replacement):
+// - is replaced by a new file written beside it and renamed over it once written and closed
+//   without an error, where that keeps the file as it was: it has one name, no extended
+//   attributes, the new file takes its owner, group and permission bits, and the folder takes
+//   the new file and lets it have the name;
+// - is otherwise written in place, after the whole new length has been reserved and checked
+//   against the file-size limit, so that a full disk or the limit leaves the old file whole;
+//   then cut to the new length and flushed.
+// A missing file is written beside its name and renamed into place once whole, with the mode
+// an ordinary create gives.
 ReplaceResult ReplaceFileContents(const std::string& path, std::string_view text);
 bool DeleteFileAt(const std::string& path);
 // The folder separator of this platform ('/' here).

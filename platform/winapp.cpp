@@ -5,6 +5,7 @@
 #include "platform/resources.h"
 
 #include <atomic>
+#include <csignal>
 
 namespace {
 
@@ -47,6 +48,9 @@ CWinApp* AfxGetApp() {
 }
 
 int AfxWinMain(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG like one onto a full disk,
+    // and the window that wrote says so; the signal's default would end the program part-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     CWinApp* app = AfxGetApp();
     if (!app)
         return 1;

@@ -1,8 +1,9 @@
 // The application object and the program's entry. The program defines one static object of
-// a class derived from CWinApp and calls AfxWinMain from main(); AfxWinMain names the
-// application after the executable (file name without extension) unless the object was
-// given a name, starts the window layer, runs InitInstance on the calling thread and, when it
-// returns TRUE, the thread's message loop.
+// a class derived from CWinApp and calls AfxWinMain from main(); AfxWinMain first has the
+// process ignore SIGXFSZ (a write past the file-size limit then fails like one onto a full
+// disk), names the application after the executable (file name without extension) unless the
+// object was given a name, starts the window layer, runs InitInstance on the calling thread
+// and, when it returns TRUE, the thread's message loop.
 #pragma once
 
 #include "platform/winthread.h"

@@ -68,15 +68,6 @@ BOOL GetExitCodeThread(const platform::ThreadHandle& thread, std::uint32_t* exit
     return TRUE;
 }
 
-namespace {
-
-std::mutex& EndedThreadsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-} // namespace
-
 CWinThread::CWinThread() = default;
 
 CWinThread::CWinThread(AFX_THREADPROC proc, void* param)
@@ -143,16 +134,10 @@ void CWinThread::ThreadMain(const std::shared_ptr<StartGate>& gate) {
 
     if (m_bAutoDelete)
         delete this;
-    // From here on the thread counts as ended: posts to it are refused.
+    // From here on the thread counts as ended: posts to it are refused. The last thing it
+    // does: whoever sees its handle signalled also sees everything it did.
     platform::detail::CloseCurrentQueue();
     handle->Finish(static_cast<std::uint32_t>(exitCode));
-    // The last thing the thread does: whoever takes this lock after seeing the thread gone
-    // also sees everything it did.
-    const std::lock_guard lock(EndedThreadsMutex());
-}
-
-void CWinThread::SyncWithEndedThreads() {
-    const std::lock_guard lock(EndedThreadsMutex());
 }
 
 BOOL CWinThread::InitInstance() {

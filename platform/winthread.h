@@ -64,10 +64,6 @@ public:
     BOOL CreateThread(std::uint32_t createFlags = 0, unsigned stackSize = 0,
                       void* security = nullptr);
     std::uint32_t ResumeThread();
-    // Threads end on their own (nobody joins them). Once a caller has seen a thread gone (its
-    // handle signalled, or it no longer listed by the system), this makes everything that
-    // thread did visible to the caller, as a join would.
-    static void SyncWithEndedThreads();
 
     // Runs first in the new thread; TRUE enters the message loop, FALSE ends the thread.
     virtual BOOL InitInstance();

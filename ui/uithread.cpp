@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 
 double dParseTime = 0.0;
 double dEraseTime = 0.0;
@@ -63,10 +64,29 @@ const Phase* FindPhase(int kind) {
     return index < 0 ? nullptr : &kPhases[static_cast<std::size_t>(index)];
 }
 
-// Guards the progress threads' use of pActivityList against its withdrawal.
-std::mutex& ActivityListMutex() {
-    static std::mutex mutex;
-    return mutex;
+// The activity list as the progress threads reach it. A thread takes the main window's list
+// when it is made, with the count of withdrawals so far; a withdrawal (the window is going)
+// counts one more, so a thread made before it writes nothing afterwards, whichever list a
+// later main window has set meanwhile. The lock keeps a withdrawal from overtaking a thread
+// that is writing.
+struct ListShare {
+    std::mutex mutex;
+    std::uint64_t withdrawals = 0;
+};
+
+ListShare& SharedList() {
+    static ListShare share;
+    return share;
+}
+
+struct ObserverSlot {
+    std::mutex mutex;
+    ProgressThreadObserver observer;
+};
+
+ObserverSlot& Observer() {
+    static ObserverSlot slot;
+    return slot;
 }
 
 // A time as it is shown: rounded to the tenth of a second exactly as "%0.1f" shows it, then split
@@ -107,7 +127,12 @@ std::string TotalTimeLine(double seconds) {
                             shown.seconds);
 }
 
-CUIThread::CUIThread() = default;
+CUIThread::CUIThread() {
+    ListShare& share = SharedList();
+    const std::lock_guard lock(share.mutex);
+    m_pList = pActivityList;
+    m_listWithdrawals = share.withdrawals;
+}
 
 CUIThread::~CUIThread() {
     for (CBitmap& bitmap : m_aBitmap)
@@ -255,16 +280,17 @@ void CUIThread::Finish(int code) {
 }
 
 void CUIThread::WriteTimeLines() const {
-    // The main window withdraws the list when it goes; it cannot go while lines are written.
-    const std::lock_guard lock(ActivityListMutex());
-    if (pActivityList == nullptr)
+    // The main window withdraws its list when it goes; it cannot go while lines are written.
+    ListShare& share = SharedList();
+    const std::lock_guard lock(share.mutex);
+    if (m_pList == nullptr || share.withdrawals != m_listWithdrawals)
         return;
     for (std::size_t i = 0; i < kPhases.size(); ++i)
         if (m_timing.timed[i])
-            pActivityList->AddString(PhaseTimeLine(kPhases[i].kind, m_timing.times[i]));
+            m_pList->AddString(PhaseTimeLine(kPhases[i].kind, m_timing.times[i]));
     if (m_timing.timedPhases > 1 && !bEraseTimeout && !bProgramTimeout)
-        pActivityList->AddString(TotalTimeLine(TotalTime()));
-    ScrollActivityList();
+        m_pList->AddString(TotalTimeLine(TotalTime()));
+    ScrollActivityList(*m_pList);
 }
 
 void CUIThread::SetText(CEdit CActivityDlg::*field, std::string_view text) {
@@ -278,10 +304,25 @@ platform::ThreadId StartProgressThread() {
         delete thread;
         return 0;
     }
-    return thread->m_nThreadID;
+    // Nothing has been posted yet, so the thread waits in its loop and its object still exists.
+    const platform::ThreadId id = thread->m_nThreadID;
+    const platform::ThreadHandle handle = thread->m_hThread;
+    ObserverSlot& slot = Observer();
+    const std::lock_guard lock(slot.mutex);
+    if (slot.observer)
+        slot.observer(handle, id);
+    return id;
 }
 
 void WithdrawActivityList() {
-    const std::lock_guard lock(ActivityListMutex());
+    ListShare& share = SharedList();
+    const std::lock_guard lock(share.mutex);
     pActivityList = nullptr;
+    ++share.withdrawals;
+}
+
+void SetProgressThreadObserver(ProgressThreadObserver observer) {
+    ObserverSlot& slot = Observer();
+    const std::lock_guard lock(slot.mutex);
+    slot.observer = std::move(observer);
 }

@@ -10,9 +10,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 class CActivityDlg;
+class CListBox;
 
 // Timing state of the latest operation, as its progress thread publishes it. Each thread
 // times and logs from its own copy, so a thread that is still ending is not disturbed by the
@@ -42,6 +44,8 @@ inline constexpr std::uint32_t kActivityTick = 90;
 
 class CUIThread : public CWinThread {
 public:
+    // Takes the activity list of the main window that is there now: the thread writes its
+    // time lines into that list only, and only while that window has not withdrawn it.
     CUIThread();
     ~CUIThread() override;
 
@@ -85,6 +89,9 @@ private:
     void SetText(CEdit CActivityDlg::*field, std::string_view text);
 
     Timing m_timing;
+    // The list this thread's lines go to, and the withdrawals counted when it was taken.
+    CListBox* m_pList = nullptr;
+    std::uint64_t m_listWithdrawals = 0;
 };
 
 // Creates a progress thread and starts it; returns its identifier, to which the operation
@@ -93,8 +100,17 @@ private:
 platform::ThreadId StartProgressThread();
 
 // Takes the activity list away from the progress threads (and everyone) for good: the main
-// window's list is going. A thread that is writing its lines finishes them first.
+// window's list is going. A thread that is writing its lines finishes them first, and no
+// thread made before the withdrawal writes another line, even into the list of a main window
+// made later.
 void WithdrawActivityList();
+
+// Called with each progress thread's handle and identifier, on the thread that started it, as
+// soon as it runs and before anything is posted to it; for tests that wait for the threads
+// they started. An empty function stops the calls.
+using ProgressThreadObserver =
+    std::function<void(const platform::ThreadHandle&, platform::ThreadId)>;
+void SetProgressThreadObserver(ProgressThreadObserver observer);
 
 // Texts of the time lines, as written on success.
 std::string PhaseTimeLine(int kind, double seconds);

@@ -11,9 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -214,6 +219,7 @@ TEST_F(ReplaceTest, AWriteThatFailsLeavesTheOldFileWholeAndNothingBeside) {
     std::ofstream(Path("a")) << old;
     const std::string text(200, 'n');
     {
+        const testsupport::IgnoredSignal ignored(SIGXFSZ);
         const testsupport::FileSizeLimit limit(64); // the new file cannot hold the text
         EXPECT_EQ(platform::ReplaceFileContents(Path("a"), text),
                   platform::ReplaceResult::NotWritten);
@@ -226,6 +232,288 @@ TEST_F(ReplaceTest, AWriteThatFailsLeavesTheOldFileWholeAndNothingBeside) {
     EXPECT_EQ(platform::ReplaceFileContents(Path("a"), text), platform::ReplaceResult::Replaced);
     EXPECT_EQ(Read("a"), text);
 }
+
+// ---- keeping the file what it was: renamed over where that keeps it, else written in place ----
+
+// Two users and their groups for the tests that need someone else's file: the file's owner and
+// another member of its group. Only the superuser can make such files; elsewhere those tests
+// are skipped.
+constexpr uid_t kOwner = 12345;
+constexpr uid_t kMember = 34567;
+constexpr gid_t kSharedGroup = 23456;
+
+bool IsSuperuser() {
+    return ::geteuid() == 0;
+}
+
+// Runs work in a child process and returns its report, for what must run as another user or
+// in a mount namespace of its own; a child that could not run reports why.
+std::string InChild(const std::function<std::string()>& work) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const std::string report = work();
+        std::size_t sent = 0;
+        while (sent < report.size()) {
+            const ssize_t n = ::write(pipeFds[1], report.data() + sent, report.size() - sent);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child ended abnormally";
+    return report;
+}
+
+// work run as uid with the primary group gid and the shared group besides.
+std::string AsUser(uid_t uid, gid_t gid, const std::function<std::string()>& work) {
+    return InChild([&]() -> std::string {
+        const gid_t groups[] = {kSharedGroup};
+        if (::setgroups(1, groups) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0)
+            return "could not become the user";
+        return work();
+    });
+}
+
+// The result of a replacement as a word, for reports from a child.
+std::string Word(platform::ReplaceResult result) {
+    switch (result) {
+    case platform::ReplaceResult::Replaced:
+        return "Replaced";
+    case platform::ReplaceResult::NotOpened:
+        return "NotOpened";
+    case platform::ReplaceResult::NotWritten:
+        return "NotWritten";
+    }
+    return "?";
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+class KeepTest : public ReplaceTest {
+protected:
+    // A file with the given text, owner, group and mode.
+    void Make(const char* name, const std::string& text, uid_t uid, gid_t gid, mode_t mode) {
+        std::ofstream(Path(name)) << text;
+        ASSERT_EQ(::chown(Path(name).c_str(), uid, gid), 0);
+        ASSERT_EQ(::chmod(Path(name).c_str(), mode), 0);
+    }
+    // Owner, group, mode bits and link count of a file, as one comparable value.
+    std::tuple<uid_t, gid_t, mode_t, nlink_t> What(const char* name) const {
+        const struct stat st = StatOf(Path(name));
+        return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink};
+    }
+    ino_t Inode(const char* name) const { return StatOf(Path(name)).st_ino; }
+};
+
+TEST_F(KeepTest, AFileTheSaverMayGiveAwayIsRenamedOverWithItsOwnerGroupAndMode) {
+    if (!IsSuperuser())
+        GTEST_SKIP() << "only the superuser can give a file to another user";
+    Make("list.txt", "old list\r\n", kOwner, kSharedGroup, 0660);
+    const auto before = What("list.txt");
+    const ino_t inode = Inode("list.txt");
+    EXPECT_EQ(platform::ReplaceFileContents(Path("list.txt"), "new list\r\n"),
+              platform::ReplaceResult::Replaced);
+    EXPECT_EQ(Read("list.txt"), "new list\r\n");
+    EXPECT_EQ(What("list.txt"), before);
+    EXPECT_NE(Inode("list.txt"), inode) << "a new file took the name";
+    EXPECT_EQ(Names(), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(KeepTest, AGroupSharedFileSavedByAnotherMemberStaysTheOwnersAndIsWrittenInPlace) {
+    if (!IsSuperuser())
+        GTEST_SKIP() << "only the superuser can make a file of another user's and save as a third";
+    fs::permissions(dir, fs::perms::all); // the folder takes new files: only the owner matters
+    Make("list.txt", "the owner's list, longer than the new one\r\n", kOwner, kSharedGroup, 0660);
+    const auto before = What("list.txt");
+    const ino_t inode = Inode("list.txt");
+    const std::string text = "saved by another member of the group\r\n";
+    EXPECT_EQ(AsUser(kMember, kMember,
+                     [&] { return Word(platform::ReplaceFileContents(Path("list.txt"), text)); }),
+              "Replaced");
+    EXPECT_EQ(Read("list.txt"), text);
+    EXPECT_EQ(What("list.txt"), before);
+    EXPECT_EQ(Inode("list.txt"), inode);
+    EXPECT_EQ(Names(), std::vector<std::string>{"list.txt"});
+}
+
+TEST_F(KeepTest, EveryNameOfAHardLinkedFileShowsTheNewText) {
+    std::ofstream(Path("a")) << "old text, longer than the new one";
+    fs::create_hard_link(dir / "a", dir / "b");
+    EXPECT_EQ(platform::ReplaceFileContents(Path("a"), "new"), platform::ReplaceResult::Replaced);
+    EXPECT_EQ(Read("a"), "new");
+    EXPECT_EQ(Read("b"), "new");
+    EXPECT_EQ(Inode("a"), Inode("b"));
+    EXPECT_EQ(std::get<3>(What("a")), 2u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+
+    // And a longer text.
+    const std::string longer(10000, 'L');
+    EXPECT_EQ(platform::ReplaceFileContents(Path("b"), longer), platform::ReplaceResult::Replaced);
+    EXPECT_EQ(Read("a"), longer);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+// A folder that takes no new file (read-only) or lets no one but the owner rename another's
+// file (sticky, such as /tmp): a file the saver may write is written in place.
+struct FolderCase {
+    const char* name;
+    fs::perms folder;
+    uid_t fileOwner; // 0: the saver's own (the superuser saves as nobody)
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FolderTest : public KeepTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderTest, AWritableFileIsWrittenInPlace) {
+    constexpr uid_t kNobody = 65534;
+    const FolderCase& c = GetParam();
+    if (!IsSuperuser() && c.fileOwner != 0)
+        GTEST_SKIP() << "only the superuser can make a file of another user's";
+    const uid_t saver = IsSuperuser() ? kNobody : ::geteuid();
+    Make("list.txt", "old list\r\n", c.fileOwner != 0 ? c.fileOwner : saver,
+         IsSuperuser() ? kSharedGroup : ::getegid(), 0666);
+    const auto before = What("list.txt");
+    fs::permissions(dir, c.folder);
+    const auto save = [&] { return Word(platform::ReplaceFileContents(Path("list.txt"), "new")); };
+    const std::string result = IsSuperuser() ? AsUser(saver, saver, save) : save();
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(result, "Replaced");
+    EXPECT_EQ(Read("list.txt"), "new");
+    EXPECT_EQ(What("list.txt"), before);
+    EXPECT_EQ(Names(), std::vector<std::string>{"list.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FolderTest,
+    ::testing::Values(
+        FolderCase{"ReadOnly",
+                   fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                   0},
+        FolderCase{"StickyWithAnotherUsersFile", fs::perms::all | fs::perms::sticky_bit, kOwner}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A write that cannot be completed, on either path: the old file whole under every name, and
+// nothing left beside it.
+struct FailedWriteCase {
+    const char* name;
+    bool linked;       // a second name, so that the file is written in place
+    std::size_t old;   // bytes of the old file
+    std::size_t text;  // bytes of the new text
+    std::size_t limit; // the file-size limit
+};
+
+void PrintTo(const FailedWriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FailedWriteTest : public KeepTest, public ::testing::WithParamInterface<FailedWriteCase> {};
+
+TEST_P(FailedWriteTest, AFileSizeLimitLeavesTheOldFileWhole) {
+    const FailedWriteCase& c = GetParam();
+    const std::string old(c.old, 'o');
+    std::ofstream(Path("a")) << old;
+    if (c.linked)
+        fs::create_hard_link(dir / "a", dir / "b");
+    const std::vector<std::string> names = Names();
+    const ino_t inode = Inode("a");
+    {
+        const testsupport::IgnoredSignal ignored(SIGXFSZ);
+        const testsupport::FileSizeLimit limit(c.limit);
+        EXPECT_EQ(platform::ReplaceFileContents(Path("a"), std::string(c.text, 'n')),
+                  platform::ReplaceResult::NotWritten);
+    }
+    EXPECT_EQ(Read("a"), old);
+    if (c.linked) {
+        EXPECT_EQ(Read("b"), old);
+    }
+    EXPECT_EQ(Inode("a"), inode);
+    EXPECT_EQ(Names(), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FailedWriteTest,
+    ::testing::Values(
+        // The new file beside comes up short at the limit.
+        FailedWriteCase{"RenamedLimitBetweenOldAndNew", false, 100, 300, 200},
+        FailedWriteCase{"RenamedOldAlreadyPastTheLimit", false, 300, 250, 200},
+        // In place the limit is found before the first byte: the reservation would pass the
+        // limit, or (the old file already past it) the write would stop part-way at it.
+        FailedWriteCase{"InPlaceLimitBetweenOldAndNew", true, 100, 300, 200},
+        FailedWriteCase{"InPlaceOldAlreadyPastTheLimit", true, 300, 250, 200}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A full disk: a small file system of its own (tmpfs in a mount namespace of a child), with
+// one page left. The new file beside comes up short; in place, the reservation finds that
+// the new length does not fit, and without it the write would stop part-way.
+class FullDiskTest : public KeepTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FullDiskTest, LeavesTheOldFileWhole) {
+    const bool linked = GetParam(); // a second name, so that the file is written in place
+    if (!IsSuperuser())
+        GTEST_SKIP() << "only the superuser can mount a small file system";
+    const std::string folder = dir.string();
+    const std::string report = InChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return "skip";
+        const std::string old(3000, 'o'); // one page
+        std::ofstream(folder + "/a") << old;
+        if (linked)
+            ::link((folder + "/a").c_str(), (folder + "/b").c_str());
+        {
+            // Fill the rest, then give one page back.
+            std::ofstream filler(folder + "/filler", std::ios::binary);
+            const std::string page(4096, 'f');
+            for (int i = 0; i < 64 && filler.write(page.data(), page.size()); ++i) {
+            }
+        }
+        const auto full = fs::file_size(folder + "/filler");
+        fs::resize_file(folder + "/filler", full >= 4096 ? full - 4096 : 0);
+        const std::vector<std::string> names = Names();
+        const std::string result =
+            Word(platform::ReplaceFileContents(folder + "/a", std::string(10000, 'n')));
+        std::string found = result;
+        if (Read("a") != old)
+            found += ", the old file changed";
+        if (linked && Read("b") != old)
+            found += ", its other name changed";
+        if (Names() != names)
+            found += ", something was left beside it";
+        return found;
+    });
+    if (report == "skip")
+        GTEST_SKIP() << "no small file system could be mounted here";
+    EXPECT_EQ(report, "NotWritten");
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FullDiskTest, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "InPlace" : "Renamed"; });
 
 // ---- files that are no regular files ----
 

@@ -1,8 +1,9 @@
 // A write that fails as on a full disk, for the tests of paths that must keep a file whole:
-// while a FileSizeLimit lives, no regular file of the process can grow beyond the given size (a
-// write past it fails with EFBIG instead of raising SIGXFSZ). Restores the limit and the
-// signal's handling when it goes. It applies to every thread of the process, so keep it alive
-// only around the write under test.
+// while a FileSizeLimit lives, no regular file of the process can grow beyond the given size.
+// A write past it raises SIGXFSZ, which the program ignores from its start (AfxWinMain), so
+// that the write fails with EFBIG; a test that does not run the program's start-up ignores
+// the signal itself with an IgnoredSignal. Both put back what they changed when they go. They
+// apply to every thread of the process, so keep them alive only around the writes under test.
 #pragma once
 
 #include <csignal>
@@ -14,21 +15,39 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit = m_saved;
         limit.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit m_saved{};
-    void (*m_handler)(int) = SIG_DFL;
 };
+
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int signal) : m_signal(signal) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(m_signal, &ignore, &m_saved);
+    }
+    ~IgnoredSignal() { ::sigaction(m_signal, &m_saved, nullptr); }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+
+private:
+    int m_signal;
+    struct sigaction m_saved {};
+};
+
+// How the process handles a signal now: SIG_DFL, SIG_IGN or a handler.
+inline void (*SignalHandling(int signal))(int) {
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    return now.sa_handler;
+}
 
 } // namespace testsupport

@@ -110,8 +110,11 @@ TEST(FileSizeLimit, FailsWritesPastTheLimitAndPutsTheLimitBack) {
     const int fd = ::mkstemp(pattern);
     ASSERT_GE(fd, 0);
     const std::string bytes(100, 'x');
+    const auto handling = testsupport::SignalHandling(SIGXFSZ);
     {
-        testsupport::FileSizeLimit limit(16);
+        const testsupport::IgnoredSignal ignored(SIGXFSZ);
+        EXPECT_EQ(testsupport::SignalHandling(SIGXFSZ), SIG_IGN);
+        const testsupport::FileSizeLimit limit(16);
         errno = 0;
         EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), 16); // up to the limit
         EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), -1); // and no further, no signal
@@ -121,6 +124,7 @@ TEST(FileSizeLimit, FailsWritesPastTheLimitAndPutsTheLimitBack) {
     rlimit after{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &after), 0);
     EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+    EXPECT_EQ(testsupport::SignalHandling(SIGXFSZ), handling);
     ::close(fd);
     std::remove(pattern);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <span>
 #include <sstream>
@@ -177,42 +178,47 @@ inline void PrintTo(const FailureCase& c, std::ostream* out) {
 
 class OperationTest : public SystemTest {
 protected:
-    // Boxes and file dialogs of earlier tests are forgotten.
+    // Boxes and file dialogs of earlier tests are forgotten; every progress thread that the
+    // program starts from now on is noted, so that the test can wait for its end.
     void SetUp() override {
         SystemTest::SetUp();
         op.Reset();
-        // A sanitizer starts a background thread of its own when the process first creates a
-        // thread; have that happen before the count, so that it is not taken for a progress
-        // thread still running.
-        std::thread([] {}).join();
-        m_threadsBefore = ThreadCount();
+        SetProgressThreadObserver(
+            [this](const platform::ThreadHandle& handle, platform::ThreadId id) {
+                const std::lock_guard lock(m_progressMutex);
+                m_progressThreads.push_back({handle, id});
+            });
     }
     // Every progress thread that the test started has ended: each operation posted it a
     // finish. (The timing state is shared by all progress threads, so one still ending
     // would disturb the next test.)
     void TearDown() override {
         SystemTest::TearDown();
-        EXPECT_TRUE(!m_countThreads || op.WaitUntil([&] {
-            return ThreadCount() <= m_threadsBefore;
-        })) << ThreadCount()
-            << " threads, " << m_threadsBefore << " before the test";
+        EXPECT_TRUE(WaitForProgressThreads())
+            << RunningProgressThreads() << " of " << ProgressThreads().size()
+            << " progress threads still running";
+        SetProgressThreadObserver({});
     }
-    // Waits until the progress threads of the operations so far have ended, only the program's
-    // main thread being left besides the test's. A click right after another operation's end
-    // would otherwise start its thread while the earlier one may still be finishing (within a
-    // tick), and the timing state is shared.
+    // Waits until every progress thread that the program has started in this test has ended.
+    // A click right after another operation's end would otherwise start its thread while the
+    // earlier one may still be finishing (within a tick), and the timing state is shared.
     bool WaitForProgressThreads() const {
-        return !m_countThreads ||
-               op.WaitUntil([&] { return ThreadCount() <= m_threadsBefore + 1; });
+        return op.WaitUntil([&] { return RunningProgressThreads() == 0; });
     }
-    static std::size_t ThreadCount() {
-        std::error_code error;
-        std::size_t count = 0;
-        for (std::filesystem::directory_iterator it("/proc/self/task", error), end;
-             !error && it != end; it.increment(error))
-            ++count;
-        CWinThread::SyncWithEndedThreads();
-        return count;
+    struct ProgressThread {
+        platform::ThreadHandle handle;
+        platform::ThreadId id;
+    };
+    // The progress threads started in this test so far, in their order.
+    std::vector<ProgressThread> ProgressThreads() const {
+        const std::lock_guard lock(m_progressMutex);
+        return m_progressThreads;
+    }
+    std::size_t RunningProgressThreads() const {
+        const std::vector<ProgressThread> threads = ProgressThreads();
+        return static_cast<std::size_t>(
+            std::count_if(threads.begin(), threads.end(),
+                          [](const ProgressThread& t) { return !t.handle->Finished(); }));
     }
     // Copies the flash-algorithm files of a folder into the start-up folder.
     void UseAlgorithms(const std::filesystem::path& folder = FLASHER_ALGO_DIR) {
@@ -396,11 +402,8 @@ protected:
         WriteFile(path, std::string(bytes.begin(), bytes.end()));
     }
 
-    // Off where the renderer runs threads of its own (Qt).
-    bool m_countThreads = true;
-
-private:
-    std::size_t m_threadsBefore = 0;
+    mutable std::mutex m_progressMutex;
+    std::vector<ProgressThread> m_progressThreads;
 };
 
 } // namespace systemtest

@@ -25,7 +25,6 @@ class OperationScreenshotTest : private QtOffScreen, public OperationTest {
 protected:
     void SetUp() override {
         OperationTest::SetUp();
-        m_countThreads = false;
         std::filesystem::create_directories(FLASHER_SCREENSHOT_DIR);
     }
     // Waits until the picture of the window shows the control's text (starting with

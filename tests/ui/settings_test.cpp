@@ -19,6 +19,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // This test binary's read: the C library's, counting the calls made on the descriptor that a
 // ReadCounter watches.
@@ -453,6 +455,45 @@ TEST_F(SettingsFileTest, RewriteKeepsOtherLinesAndAppendsOwnLinesInTableOrder) {
     ASSERT_TRUE(hSettingsFile.IsOpen());
     EXPECT_EQ(ReadSettingsLine(hSettingsFile), "wiggler\tP&E usb"); // reopened at its start
     EXPECT_EQ(m_activity.Lines(), std::vector<std::string>{"Fill window closed."});
+}
+
+// A settings file that is a symbolic link (to a file kept elsewhere) stays a link: the file it
+// names gets the new lines and keeps its mode, and its owner and group where the program may
+// give them (as the superuser, the file given to another user).
+TEST_F(SettingsFileTest, ASettingsFileThatIsALinkStaysALinkAndItsFileKeepsWhatItWas) {
+    fs::create_directories(m_dir + "/kept");
+    const std::string real = m_dir + "/kept/settings";
+    std::ofstream(real, std::ios::binary) << "wiggler macraigor\r\nfill_start 1\r\n";
+    fs::create_symlink("kept/settings", SettingsPath());
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const bool superuser = ::geteuid() == 0;
+    if (superuser) {
+        ASSERT_EQ(::chown(real.c_str(), 12345, 23456), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(real.c_str(), &before), 0);
+    OpenSettings();
+    ASSERT_TRUE(hSettingsFile.IsOpen());
+
+    FakeControls fill;
+    fill.SetText(IDC_FILL_START, "2000");
+    RewriteSettings(kFillKeys, fill, {});
+
+    EXPECT_TRUE(fs::is_symlink(SettingsPath()));
+    EXPECT_EQ(fs::read_symlink(SettingsPath()), "kept/settings");
+    EXPECT_EQ(ReadSettings(), "wiggler macraigor\r\nfill_verify no\r\nfill_start 2000\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(real.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_FALSE(fs::exists(TempPath()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir + "/kept"), fs::directory_iterator()), 1);
+    ASSERT_TRUE(hSettingsFile.IsOpen());
+    EXPECT_EQ(ReadSettingsLine(hSettingsFile), "wiggler macraigor");
+    if (!superuser)
+        GTEST_SKIP() << "owner and group were the test's own: only the superuser can give the "
+                        "file to another user";
 }
 
 TEST_F(SettingsFileTest, RewriteWritesRadiosAndChecksAlways) {
