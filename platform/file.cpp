@@ -153,10 +153,9 @@ ReplaceResult WriteInPlace(int fd, const struct stat& old, const NewContents& co
         return ReplaceResult::NotWritten;
     const auto length = static_cast<off_t>(contents.length);
     if (length > 0 && ::posix_fallocate(fd, 0, length) != 0) {
-        // A reservation that failed part-way may have made the file longer.
-        if (::ftruncate(fd, old.st_size) != 0) {
-            // Nothing better to do: the old bytes are all still there.
-        }
+        // A reservation that failed part-way may have made the file longer: cut it back (were
+        // that to fail as well, the old bytes would still all be there, followed by zeros).
+        [[maybe_unused]] const int cut = ::ftruncate(fd, old.st_size);
         return ReplaceResult::NotWritten;
     }
     const bool written = ::lseek(fd, 0, SEEK_SET) == 0 && contents.write(fd) &&

@@ -262,9 +262,13 @@ protected:
         std::string text = "activity:\n";
         for (const std::string& line : Activity(main))
             text += "  " + line + "\n";
-        text += "progress: finished " + std::to_string(bOperationFinished) + " phases " +
-                std::to_string(nTimedPhases) + " timeouts " + std::to_string(bEraseTimeout) +
-                std::to_string(bProgramTimeout) + "\n";
+        {
+            const std::lock_guard lock(TimingStateMutex());
+            text += "progress: finished " + std::to_string(bOperationFinished) + " phases " +
+                    std::to_string(nTimedPhases) + " timeouts " + std::to_string(bEraseTimeout) +
+                    std::to_string(bProgramTimeout) + " running " +
+                    std::to_string(RunningProgressThreads()) + "\n";
+        }
         text += "boxes:\n";
         for (const auto& box : op.Boxes())
             text += "  " + box.text + "\n";

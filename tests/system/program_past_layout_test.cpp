@@ -50,16 +50,19 @@ TEST_F(ProgramPastLayoutTest, SrecBlockPastTheLayoutIsSkippedAndItsFlashKept) {
     op.AnswerNextFileDialog(image);
     ASSERT_TRUE(op.Click(window, IDC_PROGRAM_PROGRAM));
     ASSERT_TRUE(WaitForEnd(main, window, 6));
+    ASSERT_TRUE(WaitForProgressThreads());
+    ASSERT_TRUE(op.Sync(main));
 
     // The last block was skipped with its two lines; the block inside was programmed, so the
-    // window says it finished.
-    EXPECT_THAT(Activity(main),
+    // window says it finished, and the progress thread logs the phases as for a success.
+    EXPECT_THAT(Lines(main),
                 ElementsAre("Program window opened.",
                             "S-record file 'image.s19' parsed into 2 contiguous blocks.",
                             "Invalid range for s-record block 1. Skipped block.",
                             "   Specified address range was: 0x00150000 - 0x001500FF",
                             "Finished programming s-record file: image.s19",
                             "Program window closed."));
+    EXPECT_THAT(TimedPhases(main), ElementsAre("Parsed", "Erase", "Program", "Total"));
     EXPECT_EQ(Flash(kInside, kBlockLength), inside);
     EXPECT_EQ(Flash(kPast, kBlockLength), kept);
     EXPECT_TRUE(op.Boxes().empty()) << Describe(main);

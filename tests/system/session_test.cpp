@@ -101,7 +101,7 @@ TEST_F(WindowTest, OperatorSessionFromStartToClose) {
         ASSERT_TRUE(op.Click(window, IDC_FILL_VERIFY));
     }
     ASSERT_TRUE(ClickAndWaitGone(window, IDC_FILL_FILL));
-    ActivityWith(main, "Total time is ");
+    ASSERT_TRUE(WaitForProgressThreads());
     EXPECT_EQ(BoardBytes(0x80FC, 4), (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));
 
     // The Verify window opened and closed, so that every window has written its keys.
