@@ -25,18 +25,10 @@ protected:
         WriteFile(Path("screen.txt"), m_old);
         return main;
     }
-    // The names in the start-up folder: a file left beside another would show here.
-    std::vector<std::string> Names() const {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
     // Saves the screen into screen.txt past the limit: the write-failure box, owned by the
     // main window, and the old list whole under every name given.
     void SaveScreenPastTheLimit(HWND main, std::initializer_list<const char*> names) {
-        const std::vector<std::string> before = Names();
+        const std::vector<std::string> before = FolderNames();
         const std::size_t boxes = op.Boxes().size();
         {
             const testsupport::FileSizeLimit limit(kLimit);
@@ -50,7 +42,7 @@ protected:
         EXPECT_EQ(op.Boxes().back().owner, main);
         for (const char* name : names)
             EXPECT_EQ(ReadFile(Path(name)), m_old) << name;
-        EXPECT_EQ(Names(), before);
+        EXPECT_EQ(FolderNames(), before);
     }
 };
 
@@ -59,7 +51,7 @@ TEST_F(FileSizeLimitTest, SaveScreenAndUploadPastTheLimitShowTheirBoxesAndThePro
         << "the test must start with the signal's default handling";
     const HWND main = StartWithList(IDC_CONFIG_PE_PARALLEL);
     ASSERT_NE(main, kNoWindow);
-    const std::vector<std::string> before = Names();
+    const std::vector<std::string> before = FolderNames();
     SaveScreenPastTheLimit(main, {"screen.txt"});
 
     // An upload past the same limit.
@@ -74,7 +66,7 @@ TEST_F(FileSizeLimitTest, SaveScreenAndUploadPastTheLimitShowTheirBoxesAndThePro
     ASSERT_TRUE(WaitEnabled(window));
     EXPECT_EQ(op.Boxes().back().text, "Error writing file! Upload terminated");
     EXPECT_EQ(op.Boxes().back().owner, window);
-    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(FolderNames(), before);
     ASSERT_TRUE(op.PressEscape(window));
     ASSERT_TRUE(op.WaitUntilGone(window));
     ASSERT_TRUE(op.Sync(main));
@@ -93,7 +85,7 @@ TEST_F(FileSizeLimitTest, SaveScreenOntoAListWithTwoNamesKeepsBothWholeOrWritesB
     const HWND main = StartWithList();
     ASSERT_NE(main, kNoWindow);
     std::filesystem::create_hard_link(Path("screen.txt"), Path("other-name.txt"));
-    const std::vector<std::string> before = Names();
+    const std::vector<std::string> before = FolderNames();
     SaveScreenPastTheLimit(main, {"screen.txt", "other-name.txt"});
 
     op.AnswerNextFileDialog(Path("screen.txt"));
@@ -104,7 +96,7 @@ TEST_F(FileSizeLimitTest, SaveScreenOntoAListWithTwoNamesKeepsBothWholeOrWritesB
     EXPECT_EQ(op.Boxes().size(), 1u);
     EXPECT_EQ(ReadFile(Path("screen.txt")), m_list + "\r\n");
     EXPECT_EQ(ReadFile(Path("other-name.txt")), m_list + "\r\n");
-    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(FolderNames(), before);
     CloseProgram(main);
 }
 

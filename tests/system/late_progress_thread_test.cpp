@@ -83,8 +83,7 @@ TEST_F(LateProgressThreadTest, TimeLinesOfAnEndedSessionNeverReachTheNextOne) {
     ASSERT_TRUE(op.Type(window, IDC_UPLOAD_END, "ff"));
     SetProgressThreadObserver([&](const platform::ThreadHandle& handle, platform::ThreadId id) {
         m_clock.Hold(id);
-        const std::lock_guard lock(m_progressMutex);
-        m_progressThreads.push_back({handle, id});
+        NoteProgressThread(handle, id);
     });
     op.AnswerNextFileDialog(Path("upload.bin"));
     ASSERT_TRUE(ClickAndWaitGone(window, IDC_UPLOAD_UPLOAD));

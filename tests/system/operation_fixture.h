@@ -185,8 +185,7 @@ protected:
         op.Reset();
         SetProgressThreadObserver(
             [this](const platform::ThreadHandle& handle, platform::ThreadId id) {
-                const std::lock_guard lock(m_progressMutex);
-                m_progressThreads.push_back({handle, id});
+                NoteProgressThread(handle, id);
             });
     }
     // Every progress thread that the test started has ended: each operation posted it a
@@ -209,6 +208,11 @@ protected:
         platform::ThreadHandle handle;
         platform::ThreadId id;
     };
+    // Adds a progress thread to those the test waits for (the observer's work).
+    void NoteProgressThread(const platform::ThreadHandle& handle, platform::ThreadId id) {
+        const std::lock_guard lock(m_progressMutex);
+        m_progressThreads.push_back({handle, id});
+    }
     // The progress threads started in this test so far, in their order.
     std::vector<ProgressThread> ProgressThreads() const {
         const std::lock_guard lock(m_progressMutex);
@@ -406,6 +410,7 @@ protected:
         WriteFile(path, std::string(bytes.begin(), bytes.end()));
     }
 
+private:
     mutable std::mutex m_progressMutex;
     std::vector<ProgressThread> m_progressThreads;
 };

@@ -350,14 +350,7 @@ TEST_F(SystemTest, SaveScreenThatCannotWriteShowsABoxAndKeepsTheOldFile) {
     AppendActivityLine(std::string(250, 'x'));
     const std::string old = "the screen saved before\r\n" + std::string(100, 'o');
     WriteFile(Path("screen.txt"), old);
-    const auto names = [&] {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    };
-    const std::vector<std::string> before = names();
+    const std::vector<std::string> before = FolderNames();
     {
         const testsupport::FileSizeLimit limit(64); // far less than the list
         op.AnswerNextFileDialog(Path("screen.txt"));
@@ -375,7 +368,7 @@ TEST_F(SystemTest, SaveScreenThatCannotWriteShowsABoxAndKeepsTheOldFile) {
         EXPECT_EQ(box.type, platform::MB_OK | platform::MB_ICONWARNING);
     }
     EXPECT_EQ(ReadFile(Path("screen.txt")), old);
-    EXPECT_EQ(names(), before); // no new file, nothing written beside
+    EXPECT_EQ(FolderNames(), before); // no new file, nothing written beside
     EXPECT_EQ(Activity(main).size(), 1u);
 
     // With room again the same save replaces the file.

@@ -14,6 +14,7 @@
 #include "ui/settings.h"
 #include "ui/targetconfigdlg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,14 @@ protected:
 
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
     std::string Settings() const { return ReadFile(Path("userinfo.fla")); }
+    // The names in the start-up folder, sorted: a file left beside another shows here.
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     std::vector<bool> OperationButtonsEnabled(HWND main) const {
         std::vector<bool> enabled;
